@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+/** Takes a block up by 8 in three 2x stages and back down in the mirror order.
+
+    Each stage is a short minimum-phase FIR low-pass (65, 49 and 33 taps, unity DC gain), so the
+    round trip delays by about 3.4 base-rate samples and the plug-in reports a latency of 3.
+    The kernels come from tools/design_oversampler_kernels.py.
+
+    All storage is sized in prepare(); upsample() and downsample() never allocate.
+*/
+class Oversampler
+{
+public:
+    static constexpr int factor = 8;
+    static constexpr int latencySamples = 3;
+    static constexpr int numStages = 3;
+
+    /** Sizes the delay lines and the 2x, 4x and 8x work buffers, then clears them. */
+    void prepare (int maximumBlockLength, int numChannels, double sampleRate);
+
+    /** Clears the delay lines and the work buffers without reallocating. */
+    void reset();
+
+    /** Upsamples n samples of each of numChannels channels. The result, 8n samples per channel,
+        stays in the oversampler's 8x buffer and is returned as channel pointers. numChannels and
+        n must not exceed what prepare() was given. */
+    double* const* upsample (const double* const* input, int numChannels, int n);
+
+    /** Downsamples the 8x buffer (as left by upsample and processed in place) into n samples of
+        each output channel. */
+    void downsample (double* const* output, int numChannels, int n);
+
+    /** The 8x buffer's channel pointers (valid after prepare). */
+    double* const* getOversampledChannels() noexcept { return channels8x.data(); }
+
+    int getLatencySamples() const noexcept { return latencySamples; }
+    int getNumChannels() const noexcept { return numChannelsPrepared; }
+    int getMaximumBlockLength() const noexcept { return maxBlock; }
+
+    /** The kernel of a stage (0 = base to 2x, 1 = 2x to 4x, 2 = 4x to 8x), for tests and tools. */
+    static const double* getKernel (int stage) noexcept;
+    static int getKernelLength (int stage) noexcept;
+
+private:
+    struct Stage
+    {
+        const double* kernel = nullptr;
+        int length = 0;
+        // Per channel circular delay lines, doubled in length so a contiguous window is always readable.
+        std::vector<std::vector<double>> upHistory, downHistory;
+        std::vector<int> upWrite, downWrite;
+
+        void prepare (int stageIndex, int numChannels);
+        void reset();
+        void upsampleChannel (int channel, const double* in, double* out, int n);
+        void downsampleChannel (int channel, const double* in, double* out, int n);
+    };
+
+    std::array<Stage, numStages> stages;
+    std::vector<std::vector<double>> buffer2x, buffer4x, buffer8x;
+    std::vector<double*> channels2x, channels4x, channels8x;
+    int numChannelsPrepared = 0;
+    int maxBlock = 0;
+};
