@@ -62,5 +62,4 @@ target_link_libraries (T73Olvex
         juce::juce_audio_formats
         juce::juce_gui_extra
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags
         PkgConfig::FLAC)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 /** Takes a block up by 8 in three 2x stages and back down in the mirror order.

@@ -1,0 +1,346 @@
+#include "PluginProcessor.h"
+
+#include "BusLayouts.h"
+#include "CeilingClipper.h"
+#include "ParameterIds.h"
+#include "ParameterText.h"
+#include "PluginState.h"
+#include "gui/PluginEditor.h"
+
+namespace
+{
+constexpr std::array<float, PluginProcessor::numMirrors> mirrorStartValues {
+    0.0f, 50.0f, 50.0f, 50.0f, 50.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f
+};
+
+juce::String wrapperDescription (juce::AudioProcessor::WrapperType type)
+{
+    return juce::AudioProcessor::getWrapperTypeDescription (type);
+}
+}
+
+//==============================================================================
+PluginProcessor::PluginProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      paramMirror {},
+      parameters (*this, &undoManager, "T73Olvex", (
+          [this]
+          {
+              for (size_t i = 0; i < paramMirror.size(); ++i)
+                  paramMirror[i].store (mirrorStartValues[i]);
+              wrapperTypeName = wrapperDescription (wrapperType);
+              return createParameterLayout();
+          }()))
+{
+    for (const auto& id : parameterIds)
+        parameters.addParameterListener (id, this);
+
+    setProcessingPrecision (doublePrecision);
+    versionString = OLVEX_VERSION_STRING;
+    setLatencySamples (Oversampler::latencySamples);
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    stopTimer (presetTimerId);
+    stopTimer (hostGainReductionTimerId);
+
+    for (const auto& id : parameterIds)
+        parameters.removeParameterListener (id, this);
+}
+
+//==============================================================================
+bool PluginProcessor::wrapperHasGainReductionParameter (const juce::String& wrapperName)
+{
+    // The framework calls the Audio Unit wrappers "AU" and "AUv3"; older builds said "AudioUnit".
+    return wrapperName == "AAX" || wrapperName == "VST3"
+        || wrapperName == "AudioUnit" || wrapperName == "AudioUnitv3"
+        || wrapperName == "AU" || wrapperName == "AUv3";
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
+{
+    using namespace ParameterIds;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    const auto decibelText = [] (float v, int) { return ParameterText::decibels (v); };
+    const auto numberFromText = [] (const juce::String& t) { return ParameterText::leadingNumber (t); };
+    const auto percentRange = juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f);
+
+    addToTree (layout, gain,      "Gain",      gainMirror,      { -12.0f, 12.0f, 0.1f }, false, decibelText, numberFromText);
+    addToTree (layout, composure, "Composure", composureMirror, percentRange, false);
+    addToTree (layout, grip,      "Grip",      gripMirror,      percentRange, false);
+    addToTree (layout, energy,    "Energy",    energyMirror,    percentRange, false);
+    addToTree (layout, foresight, "Foresight", foresightMirror, percentRange, false);
+    addToTree (layout, ceiling,   "Ceiling",   ceilingMirror,   { -24.0f, 0.0f, 0.1f }, false, decibelText, numberFromText);
+    addToTree (layout, trim,      "Trim",      trimMirror,      { -12.0f, 6.0f, 0.1f }, false, decibelText, numberFromText);
+    addToTree (layout, bypass,    "Bypass",    bypassMirror,    { 0.0f, 1.0f, 1.0f }, true);
+    addToTree (layout, match,     "Match",     matchMirror,     { 0.0f, 1.0f, 1.0f }, true);
+
+    if (wrapperHasGainReductionParameter (wrapperTypeName))
+        addToTree (layout, gainReduction, "Gain Reduction", gainReductionMirror, { 0.0f, 1.0f, 0.001f }, false, {}, {},
+                   juce::AudioProcessorParameter::compressorLimiterGainReductionMeter);
+
+    return layout;
+}
+
+void PluginProcessor::addToTree (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                 const juce::String& id, const juce::String& name, Mirror mirror,
+                                 juce::NormalisableRange<float> range, bool isSwitch,
+                                 std::function<juce::String (float, int)> valueToText,
+                                 std::function<float (const juce::String&)> textToValue,
+                                 juce::AudioProcessorParameter::Category category)
+{
+    parameterIds.push_back (id);
+    const auto defaultValue = paramMirror[(size_t) mirror].load();
+
+    if (isSwitch)
+    {
+        auto attributes = juce::AudioParameterBoolAttributes()
+                              .withStringFromValueFunction ([] (bool on, int) { return ParameterText::onOff (on ? 1.0f : 0.0f); })
+                              .withValueFromStringFunction ([] (const juce::String& t) { return ParameterText::leadingNumber (t) != 0.0f; });
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name,
+                                                                 defaultValue != 0.0f, attributes));
+        return;
+    }
+
+    if (! valueToText)
+        valueToText = [] (float v, int) { return ParameterText::plainNumber (v); };
+    if (! textToValue)
+        textToValue = [] (const juce::String& t) { return ParameterText::leadingNumber (t); };
+
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withStringFromValueFunction (std::move (valueToText))
+                          .withValueFromStringFunction (std::move (textToValue))
+                          .withCategory (category);
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range,
+                                                              defaultValue, attributes));
+}
+
+//==============================================================================
+juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (ParameterIds::bypass);
+}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& in = layouts.getMainInputChannelSet();
+    const auto& out = layouts.getMainOutputChannelSet();
+    return in == out && ! in.isDisabled() && BusLayouts::isSupportedSet (in);
+}
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    return new PluginEditor (*this);
+}
+
+//==============================================================================
+void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    using namespace ParameterIds;
+
+    if (getTimerInterval (presetTimerId) > 0 && parameterID != bypass)
+        pendingModification.store (true);
+
+    static const std::array<std::pair<const char*, Mirror>, 8> plainMirrors { {
+        { gain, gainMirror }, { composure, composureMirror }, { grip, gripMirror }, { energy, energyMirror },
+        { foresight, foresightMirror }, { ceiling, ceilingMirror }, { trim, trimMirror }, { bypass, bypassMirror } } };
+
+    for (const auto& [id, mirror] : plainMirrors)
+    {
+        if (parameterID == id)
+        {
+            paramMirror[(size_t) mirror].exchange (newValue);
+            return;
+        }
+    }
+
+    if (parameterID == match)
+        paramMirror[matchMirror].exchange (newValue > 0.5f ? 1.0f : 0.0f);
+}
+
+void PluginProcessor::timerCallback (int timerID)
+{
+    if (timerID == presetTimerId)
+    {
+        if (pendingModification.exchange (false))
+        {
+            setExtraProperty (1, ExtraIds::redDotState);
+            presetModified.store (1);
+        }
+    }
+}
+
+//==============================================================================
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    PluginState::write (parameters, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    PluginState::restore (parameters, data, sizeInBytes);
+}
+
+void PluginProcessor::setExtraProperty (const juce::var& value, const juce::String& id, const juce::String& childType)
+{
+    PluginState::setExtraProperty (parameters, value, id, childType);
+}
+
+juce::Value PluginProcessor::getExtraPropertyValue (const juce::String& childType, const juce::String& id)
+{
+    return PluginState::getExtraPropertyValue (parameters, childType, id);
+}
+
+//==============================================================================
+void PluginProcessor::buildChannelLists()
+{
+    mainChannels.clear();
+    lfeChannels.clear();
+
+    const auto layout = getChannelLayoutOfBus (true, 0);
+
+    // By type, never by position: JUCE orders a layout's channels by type, so 7.1.4 is not "7.1 then tops".
+    for (int i = 0; i < layout.size(); ++i)
+    {
+        const auto type = layout.getTypeOfChannel (i);
+        if (type == juce::AudioChannelSet::LFE || type == juce::AudioChannelSet::LFE2)
+            lfeChannels.push_back (i);
+        else
+            mainChannels.push_back (i);
+    }
+
+    if (layout.size() == 0)
+    {
+        lfeChannels.clear();
+        for (int i = 0; i < getTotalNumInputChannels(); ++i)
+            mainChannels.push_back (i);
+    }
+    else if (mainChannels.empty())
+    {
+        for (int i = 0; i < layout.size(); ++i)
+            mainChannels.push_back (i);
+    }
+}
+
+void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    jassert (sampleRate > 0.0);
+    jassert (maximumExpectedSamplesPerBlock > 0);
+
+    for (const auto& id : parameterIds)
+        if (auto* value = parameters.getRawParameterValue (id))
+            parameterChanged (id, value->load());
+
+    buildChannelLists();
+
+    currentSampleRate = sampleRate;
+    preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    preparedChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
+
+    oversampler.prepare (preparedBlockSize, preparedChannels, sampleRate);
+    setLatencySamples (oversampler.getLatencySamples());
+
+    if (doubleBuffer.getNumChannels() != preparedChannels || doubleBuffer.getNumSamples() != preparedBlockSize)
+        doubleBuffer.setSize (preparedChannels, preparedBlockSize);
+
+    startTimer (hostGainReductionTimerId, 50);
+}
+
+void PluginProcessor::releaseResources()
+{
+    oversampler.reset();
+}
+
+//==============================================================================
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples < 1 || preparedBlockSize < 1)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    const int numChannels = juce::jmin (buffer.getNumChannels(), doubleBuffer.getNumChannels());
+
+    // The work buffer holds the prepared maximum; longer blocks go through it in pieces.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int n = juce::jmin (preparedBlockSize, numSamples - start);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float* src = buffer.getReadPointer (ch, start);
+            double* dst = doubleBuffer.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+                dst[i] = (double) src[i];
+        }
+
+        processEngine (doubleBuffer.getArrayOfWritePointers(), numChannels, n);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const double* src = doubleBuffer.getReadPointer (ch);
+            float* dst = buffer.getWritePointer (ch, start);
+            for (int i = 0; i < n; ++i)
+                dst[i] = (float) src[i];
+        }
+    }
+
+    for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples < 1 || preparedBlockSize < 1)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    const int numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
+
+    std::array<double*, 64> pieceChannels {};
+    const int usable = juce::jmin (numChannels, (int) pieceChannels.size());
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int n = juce::jmin (preparedBlockSize, numSamples - start);
+        for (int ch = 0; ch < usable; ++ch)
+            pieceChannels[(size_t) ch] = buffer.getWritePointer (ch, start);
+
+        processEngine (pieceChannels.data(), usable, n);
+    }
+
+    for (int ch = usable; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+}
+
+void PluginProcessor::processEngine (double* const* channels, int numChannels, int numSamples)
+{
+    // Output channels beyond the input's carry nothing of ours.
+    const int numInputs = juce::jmin (numChannels, getTotalNumInputChannels());
+    for (int ch = numInputs; ch < numChannels; ++ch)
+        std::fill (channels[ch], channels[ch] + numSamples, 0.0);
+
+    if (numSamples < 1 || numInputs < 1)
+        return;
+
+    const float ceilingDb = getMirror (ceilingMirror);
+    const bool bypassed = getMirror (bypassMirror) > 0.5f;
+
+    if (bypassed)
+        return;
+
+    double* const* up = oversampler.upsample (channels, numInputs, numSamples);
+    CeilingClipper::process (up, numInputs, numSamples * Oversampler::factor, (double) ceilingDb);
+    oversampler.downsample (channels, numInputs, numSamples);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PluginProcessor();
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+#include "Oversampler.h"
+
+/** The object the host creates for each plug-in instance: parameters and their mirrors, the bus
+    layouts, the double-precision processing road, the state and the processor timers. The DSP
+    itself lives in plain classes that this processor owns and wires together. */
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public juce::MultiTimer
+{
+public:
+    /** Index of each parameter's atomic mirror, in parameter-table order. */
+    enum Mirror
+    {
+        gainMirror, composureMirror, gripMirror, energyMirror, foresightMirror,
+        ceilingMirror, trimMirror, bypassMirror, matchMirror, gainReductionMirror,
+        numMirrors
+    };
+
+    static constexpr int presetTimerId = 0;
+    static constexpr int hostGainReductionTimerId = 9;
+
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "T73 Olvex"; }
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override {}
+
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void timerCallback (int timerID) override;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    float getMirror (Mirror m) const noexcept { return paramMirror[(size_t) m].load (std::memory_order_relaxed); }
+
+    const std::vector<int>& getMainChannels() const noexcept { return mainChannels; }
+    const std::vector<int>& getLfeChannels() const noexcept { return lfeChannels; }
+
+    /** Gain-reduction parameter and host extras exist only under these wrappers. */
+    static bool wrapperHasGainReductionParameter (const juce::String& wrapperName);
+
+    /** Extra (non-parameter) properties in the state tree. */
+    void setExtraProperty (const juce::var& value, const juce::String& id, const juce::String& childType = "EXTRA");
+    juce::Value getExtraPropertyValue (const juce::String& childType, const juce::String& id);
+
+    //==============================================================================
+    std::vector<juce::String> parameterIds;
+    std::atomic<int> presetModified { 0 };
+    std::atomic<bool> pendingModification { false };
+    std::atomic<int> hostRefreshRequested { 0 };
+    juce::String wrapperTypeName;
+    juce::String versionString;
+
+private:
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void addToTree (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                    const juce::String& id, const juce::String& name, Mirror mirror,
+                    juce::NormalisableRange<float> range, bool isSwitch,
+                    std::function<juce::String (float, int)> valueToText = {},
+                    std::function<float (const juce::String&)> textToValue = {},
+                    juce::AudioProcessorParameter::Category category = juce::AudioProcessorParameter::genericParameter);
+
+    void buildChannelLists();
+    void processInPieces (double* const* channels, int numChannels, int numSamples);
+    void processEngine (double* const* channels, int numChannels, int numSamples);
+
+    std::array<std::atomic<float>, numMirrors> paramMirror;
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+
+    juce::AudioBuffer<double> doubleBuffer;
+    std::vector<int> mainChannels, lfeChannels;
+    int preparedBlockSize = 0;
+    int preparedChannels = 0;
+    double currentSampleRate = 0.0;
+
+    Oversampler oversampler;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};
