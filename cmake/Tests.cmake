@@ -1,12 +1,14 @@
 # One GoogleTest binary for the whole suite; it links the plug-in's shared code, so JUCE is built once.
 find_package (GTest REQUIRED)
 include (GoogleTest)
+# libebur128: an independent loudness meter the loudness tests cross-check against.
+pkg_check_modules (EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 
 file (GLOB OLVEX_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
 
 add_executable (olvex_tests ${OLVEX_TEST_SOURCES})
 target_include_directories (olvex_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-target_link_libraries (olvex_tests PRIVATE T73Olvex olvex_warnings GTest::gtest)
+target_link_libraries (olvex_tests PRIVATE T73Olvex olvex_warnings GTest::gtest PkgConfig::EBUR128)
 target_compile_definitions (olvex_tests PRIVATE
     OLVEX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     OLVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <cmath>
+
+/** Level conversions and the lock-free running maximum shared by every meter. */
+namespace MeterMath
+{
+    /** What a reading shows when nothing has been measured. */
+    inline constexpr float silenceDb = -140.0f;
+
+    /** The loudness offset, kept at its single-precision value so readings match the reference
+        figures bit for bit (0.6909999847412109). */
+    inline constexpr double loudnessOffset = (double) 0.691f;
+
+    /** 20 log10 of a linear level, -140 at or below 1e-20. */
+    inline float gainToDb (double linear) noexcept
+    {
+        return linear <= 1.0e-20 ? silenceDb : (float) (20.0 * std::log10 (linear));
+    }
+
+    /** Loudness of a mean square in LUFS, -140 at or below 1e-20. */
+    inline float meanSquareToLufs (double meanSquare) noexcept
+    {
+        return meanSquare <= 1.0e-20 ? silenceDb : (float) (10.0 * std::log10 (meanSquare) - loudnessOffset);
+    }
+
+    /** Mean square of a loudness in LUFS, 0 at -140 or below. */
+    inline double lufsToMeanSquare (double lufs) noexcept
+    {
+        return lufs <= (double) silenceDb ? 0.0 : std::pow (10.0, (lufs + loudnessOffset) / 10.0);
+    }
+
+    /** Linear gain of a decibel value, 0 at or below -100 dB (mute rather than compute 1e-5). */
+    inline double dbToGain (double db) noexcept
+    {
+        return db <= -100.0 ? 0.0 : std::pow (10.0, db / 20.0);
+    }
+
+    /** Raises a published maximum to value. The compare-and-swap retries only while value is still
+        larger, so a reset stored by another thread between our load and our store is never
+        overwritten by the stale maximum. */
+    inline void raiseMax (std::atomic<float>& target, float value) noexcept
+    {
+        float current = target.load (std::memory_order_relaxed);
+        while (value > current
+               && ! target.compare_exchange_weak (current, value, std::memory_order_relaxed))
+        {
+        }
+    }
+
+    /** Largest |x| over numSamples samples of one channel. */
+    inline double channelPeak (const double* x, int numSamples) noexcept
+    {
+        double peak = 0.0;
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::fmax (peak, std::abs (x[i]));
+        return peak;
+    }
+}
