@@ -6,8 +6,8 @@
 /** Takes a block up by 8 in three 2x stages and back down in the mirror order.
 
     Each stage is a short minimum-phase FIR low-pass (65, 49 and 33 taps, unity DC gain), so the
-    round trip delays by about 3.4 base-rate samples and the plug-in reports a latency of 3.
-    The kernels come from tools/design_oversampler_kernels.py.
+    round trip is short: its impulse response peaks 3 base-rate samples late, which is the
+    latency the plug-in reports. The kernels come from tools/design_oversampler_kernels.py.
 
     All storage is sized in prepare(); upsample() and downsample() never allocate.
 */
