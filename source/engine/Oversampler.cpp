@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cassert>
 
+// The FIR loops are the hottest code of the plug-in. The compiler builds them for AVX-512, AVX2 and
+// the baseline, and the loader picks one for the machine. FMA stays off in every variant, so each
+// sum is rounded exactly as in the baseline build and results do not depend on the machine.
+#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__)) && ! defined (__SANITIZE_THREAD__)
+ #define OLVEX_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#else
+ #define OLVEX_VECTOR_CLONES
+#endif
+
 namespace
 {
     // Outputs computed per pass over the taps. The accumulators of one chunk stay in L1 (or in
@@ -51,7 +60,7 @@ void Oversampler::Stage::reset()
     std::fill (downPastOdd.begin(), downPastOdd.end(), 0.0);
 }
 
-void Oversampler::Stage::upsampleChannel (int channel, const double* in, double* out, int n) noexcept
+OLVEX_VECTOR_CLONES void Oversampler::Stage::upsampleChannel (int channel, const double* in, double* out, int n) noexcept
 {
     // line[past + m] = x[m], line[past - k + m] = x[m - k]: the delay line of input m is the
     // contiguous run ending at line + past + m, read backwards.
@@ -105,7 +114,7 @@ void Oversampler::Stage::upsampleChannel (int channel, const double* in, double*
     std::copy (line + n, line + n + past, channelPast);
 }
 
-void Oversampler::Stage::downsampleChannel (int channel, const double* in, double* out, int n) noexcept
+OLVEX_VECTOR_CLONES void Oversampler::Stage::downsampleChannel (int channel, const double* in, double* out, int n) noexcept
 {
     // z[j] = sum over k < N of h[k] u[2j + 1 - k]. Splitting u into its even and odd samples turns
     // the taps into two contiguous runs: even k reads the odd half, odd k the even half.
