@@ -142,7 +142,8 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
 {
     using namespace ParameterIds;
 
-    if (getTimerInterval (presetTimerId) > 0 && parameterID != bypass)
+    // The gain-reduction meter is written by timer 9 itself; it is no edit of the preset.
+    if (getTimerInterval (presetTimerId) > 0 && parameterID != bypass && parameterID != gainReduction)
         pendingModification.store (true);
 
     static const std::array<std::pair<const char*, Mirror>, 8> plainMirrors { {
@@ -159,7 +160,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     }
 
     if (parameterID == match)
-        paramMirror[matchMirror].exchange (newValue > 0.5f ? 1.0f : 0.0f);
+        updateMatch (newValue > 0.5f);
 }
 
 void PluginProcessor::timerCallback (int timerID)
@@ -171,6 +172,10 @@ void PluginProcessor::timerCallback (int timerID)
             setExtraProperty (1, ExtraIds::redDotState);
             presetModified.store (1);
         }
+    }
+    else if (timerID == hostGainReductionTimerId)
+    {
+        publishHostGainReduction();
     }
 }
 
@@ -242,6 +247,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     preparedChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
 
     oversampler.prepare (preparedBlockSize, preparedChannels, sampleRate);
+    prepareMeters (sampleRate);
     setLatencySamples (oversampler.getLatencySamples());
 
     if (doubleBuffer.getNumChannels() != preparedChannels || doubleBuffer.getNumSamples() != preparedBlockSize)
@@ -253,6 +259,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 void PluginProcessor::releaseResources()
 {
     oversampler.reset();
+    meters.fullReset();
 }
 
 //==============================================================================
@@ -328,15 +335,26 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
     if (numSamples < 1 || numInputs < 1)
         return;
 
+    meterInput (channels, numInputs, numSamples);
+
     const float ceilingDb = getMirror (ceilingMirror);
     const bool bypassed = getMirror (bypassMirror) > 0.5f;
 
     if (bypassed)
+    {
+        processBypassedBlock (channels, numInputs, numSamples);
         return;
+    }
+
+    meters.measureInputLevel (channels, numInputs, numSamples);
 
     double* const* up = oversampler.upsample (channels, numInputs, numSamples);
+    meters.updateGainReduction (0.0f, 0.0f, false, numSamples);
     CeilingClipper::process (up, numInputs, numSamples * Oversampler::factor, (double) ceilingDb);
+    meters.measureTruePeak (up, numInputs, numSamples * Oversampler::factor);
     oversampler.downsample (channels, numInputs, numSamples);
+
+    processOutputStage (channels, numInputs, numSamples);
 }
 
 //==============================================================================

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "Oversampler.h"
+#include "metering/ChannelMap.h"
+#include "metering/GRSample.h"
+#include "metering/MeterBank.h"
 
 /** The object the host creates for each plug-in instance: parameters and their mirrors, the bus
     layouts, the double-precision processing road, the state and the processor timers. The DSP
@@ -77,6 +80,33 @@ public:
     /** Gain-reduction parameter and host extras exist only under these wrappers. */
     static bool wrapperHasGainReductionParameter (const juce::String& wrapperName);
 
+    //==============================================================================
+    // Meters and the output stage (message thread).
+
+    /** Uses the 5.1 fold-down as measurement reference when on and the layout is larger than
+        5.1; the accepted value is kept in the state. */
+    void setMeterReference51 (bool on);
+    bool getMeterReference51() const noexcept { return meterReference51.load (std::memory_order_relaxed); }
+    bool getLayoutExceeds51() const noexcept { return layoutExceeds51.load (std::memory_order_relaxed); }
+    bool hasLfe() const noexcept { return ! lfeChannels.empty(); }
+
+    void resetInputPeak (int side) noexcept { meters.resetInputPeak (side); }
+    /** Clears the readings of a loudness-panel reset target (0 to 8). */
+    void resetReadout (int target) { meters.resetReadout (target); }
+    GRSample takeGRStripSample() noexcept { return meters.takeGRStripSample(); }
+
+    /** Moves the captured loudness match into TRIM (once: the integrated readings restart). */
+    void commitMatchToTrim();
+
+    bool isMatchFailed() const noexcept { return meters.getLoudness().isMatchFailed(); }
+    void clearMatchFailed() noexcept { meters.getLoudness().clearMatchFailed(); }
+
+    /** The gain reduction last told to the host (timer 9), in dB. */
+    float getHostGainReductionDb() const noexcept { return hostGrDb.load (std::memory_order_relaxed); }
+
+    /** Every published reading, for the editor. */
+    const MeterBank& getMeters() const noexcept { return meters; }
+
     /** Extra (non-parameter) properties in the state tree. */
     void setExtraProperty (const juce::var& value, const juce::String& id, const juce::String& childType = "EXTRA");
     juce::Value getExtraPropertyValue (const juce::String& childType, const juce::String& id);
@@ -102,6 +132,14 @@ private:
     void processInPieces (double* const* channels, int numChannels, int numSamples);
     void processEngine (double* const* channels, int numChannels, int numSamples);
 
+    // The metering and output-stage steps of one block (PluginProcessorMetering.cpp).
+    void prepareMeters (double sampleRate);
+    void meterInput (const double* const* channels, int numChannels, int numSamples) noexcept;
+    void processBypassedBlock (double* const* channels, int numChannels, int numSamples) noexcept;
+    void processOutputStage (double* const* channels, int numChannels, int numSamples) noexcept;
+    void updateMatch (bool on) noexcept;
+    void publishHostGainReduction();
+
     std::array<std::atomic<float>, numMirrors> paramMirror;
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
@@ -113,6 +151,11 @@ private:
     double currentSampleRate = 0.0;
 
     Oversampler oversampler;
+
+    MeterBank meters;
+    ChannelMap channelMap;
+    std::atomic<bool> meterReference51 { false }, layoutExceeds51 { false };
+    std::atomic<float> hostGrDb { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
