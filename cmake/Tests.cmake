@@ -18,4 +18,13 @@ gtest_discover_tests (olvex_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600)
 
+# The thread-stress test alone, for the ThreadSanitizer build of scripts/run-tsan.sh: two files on
+# top of the shared code keep that build short.
+option (OLVEX_TSAN_TESTS "Build olvex_tsan_tests (the meters' thread-stress test on its own)" OFF)
+if (OLVEX_TSAN_TESTS)
+    add_executable (olvex_tsan_tests tests/TestMain.cpp tests/MeterThreadStressTest.cpp)
+    target_include_directories (olvex_tsan_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    target_link_libraries (olvex_tsan_tests PRIVATE T73Olvex olvex_warnings GTest::gtest)
+endif()
+
 include (cmake/HostTests.cmake OPTIONAL)
