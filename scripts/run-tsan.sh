@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}" CCACHE_NOHASHDIR=1
 
 start=$(date +%s)
-flags="-fsanitize=thread -fno-omit-frame-pointer"
+# clang 14 does not define GCC's __SANITIZE_THREAD__; the code keys on it (the oversampler leaves
+# out its ifunc clones, whose resolvers would run before the TSan runtime is up), so say it here.
+flags="-fsanitize=thread -fno-omit-frame-pointer -D__SANITIZE_THREAD__=1"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
