@@ -18,6 +18,9 @@ juce::String shortFormatName (const juce::AudioFormat& format)
 
 juce::String sampleFormatName (int bits, bool isFloat)
 {
+    // 32 bits are float unless said otherwise, as the outputs and most tools have them.
+    if (bits == 32 && ! isFloat)
+        return "32-bit integer";
     return juce::String (bits) + (isFloat ? "-bit float" : "-bit");
 }
 
@@ -29,7 +32,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& m
         error = "is a directory, not an audio file";
         return {};
     }
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         error = "no such file";
         return {};
@@ -48,7 +51,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& m
         error = "not a readable WAV, AIFF or FLAC file";
         return {};
     }
-    if (reader->numChannels < 1 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+    if (reader->numChannels < 1 || !(reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
     {
         error = "the file's header describes no playable audio";
         return {};
@@ -82,38 +85,37 @@ juce::String probe (juce::AudioFormatManager& manager, const juce::File& file, I
 
 namespace
 {
-constexpr juce::uint32 wavSpeakerBits = 0x3ffff;   // front left ... top back right
+    constexpr juce::uint32 wavSpeakerBits = 0x3ffff; // front left ... top back right
 
-int countBits (juce::uint32 v)
-{
-    int n = 0;
-    for (; v != 0; v &= v - 1)
-        ++n;
-    return n;
-}
-
-// The speakers a WAV output declares: the input's own mask where JUCE's writer can reproduce it,
-// otherwise none (a plain header), never a mask the input did not have.
-juce::AudioChannelSet wavLayoutFor (const InputInfo& input, juce::StringArray& notes)
-{
-    if (input.channelMask.has_value() && *input.channelMask != 0)
+    int countBits (juce::uint32 v)
     {
-        const auto mask = *input.channelMask;
-        if ((mask & ~wavSpeakerBits) == 0 && countBits (mask) == input.numChannels)
-        {
-            juce::AudioChannelSet set;
-            for (int bit = 0; bit < 18; ++bit)
-                if ((mask >> bit) & 1u)
-                    set.addChannel (static_cast<juce::AudioChannelSet::ChannelType> (bit + 1));   // JUCE's types follow the WAV bits
-            return set;
-        }
-
-        notes.add ("the input's channel mask 0x" + juce::String::toHexString ((juce::int64) mask)
-                   + " does not name " + juce::String (input.numChannels) + " speakers; the output has none");
+        int n = 0;
+        for (; v != 0; v &= v - 1)
+            ++n;
+        return n;
     }
-    return juce::AudioChannelSet::discreteChannels (input.numChannels);
-}
-}
+
+    // The speakers a WAV output declares: the input's own mask where JUCE's writer can reproduce it,
+    // otherwise none (a plain header), never a mask the input did not have.
+    juce::AudioChannelSet wavLayoutFor (const InputInfo& input, juce::StringArray& notes)
+    {
+        if (input.channelMask.has_value() && *input.channelMask != 0)
+        {
+            const auto mask = *input.channelMask;
+            if ((mask & ~wavSpeakerBits) == 0 && countBits (mask) == input.numChannels)
+            {
+                juce::AudioChannelSet set;
+                for (int bit = 0; bit < 18; ++bit)
+                    if ((mask >> bit) & 1u)
+                        set.addChannel (static_cast<juce::AudioChannelSet::ChannelType> (bit + 1)); // JUCE's types follow the WAV bits
+                return set;
+            }
+
+            notes.add ("the input's channel mask 0x" + juce::String::toHexString ((juce::int64) mask) + " does not name " + juce::String (input.numChannels) + " speakers; the output has none");
+        }
+        return juce::AudioChannelSet::discreteChannels (input.numChannels);
+    }
+} // namespace
 
 juce::String chooseOutputFormat (juce::AudioFormatManager& manager, const InputInfo& input,
                                  const juce::File& output, int requestedBits, OutputFormat& result)
@@ -121,8 +123,7 @@ juce::String chooseOutputFormat (juce::AudioFormatManager& manager, const InputI
     result = {};
     auto* format = manager.findFormatForFileExtension (output.getFileExtension());
     if (format == nullptr)
-        return "cannot tell the output format from the name " + output.getFileName().quoted()
-             + " (use .wav, .aif, .aiff or .flac)";
+        return "cannot tell the output format from the name " + output.getFileName().quoted() + " (use .wav, .aif, .aiff or .flac)";
 
     result.format = format;
     result.formatName = shortFormatName (*format);
@@ -134,21 +135,20 @@ juce::String chooseOutputFormat (juce::AudioFormatManager& manager, const InputI
     {
         if (bits == 32)
             return isWav && isFloat;
-        return depths.contains (bits) && ! isFloat;
+        return depths.contains (bits) && !isFloat;
     };
 
     if (requestedBits != 0)
     {
         result.bits = requestedBits;
         result.isFloat = requestedBits == 32;
-        if (! canWrite (result.bits, result.isFloat))
+        if (!canWrite (result.bits, result.isFloat))
         {
             juce::StringArray choices;
             for (auto d : depths)
                 if (d >= 16)
                     choices.add (d == 32 ? "32f" : juce::String (d));
-            return "--bits " + juce::String (requestedBits == 32 ? "32f" : juce::String (requestedBits)) + ": "
-                 + result.formatName + " output holds " + choices.joinIntoString (" or ") + " bits";
+            return "--bits " + juce::String (requestedBits == 32 ? "32f" : juce::String (requestedBits)) + ": " + result.formatName + " output holds " + choices.joinIntoString (" or ") + " bits";
         }
     }
     else if (canWrite (input.bits, input.isFloat))
@@ -175,15 +175,12 @@ juce::String chooseOutputFormat (juce::AudioFormatManager& manager, const InputI
             result.bits = juce::jmin (best, 24);
             result.isFloat = false;
         }
-        result.notes.add (sampleFormatName (input.bits, input.isFloat) + " input written as "
-                          + sampleFormatName (result.bits, result.isFloat) + " (" + result.formatName
-                          + " output cannot hold " + sampleFormatName (input.bits, input.isFloat) + ")");
+        result.notes.add (sampleFormatName (input.bits, input.isFloat) + " input written as " + sampleFormatName (result.bits, result.isFloat) + " (" + result.formatName + " output cannot hold " + sampleFormatName (input.bits, input.isFloat) + ")");
     }
 
     // libFLAC encodes at most 8 channels.
     if (result.formatName == "FLAC" && input.numChannels > 8)
-        return "FLAC holds at most 8 channels, the input has " + juce::String (input.numChannels)
-             + " (write WAV or AIFF)";
+        return "FLAC holds at most 8 channels, the input has " + juce::String (input.numChannels) + " (write WAV or AIFF)";
 
     if (isWav)
         result.wavLayout = wavLayoutFor (input, result.notes);
@@ -196,9 +193,9 @@ juce::String chooseOutputFormat (juce::AudioFormatManager& manager, const InputI
 juce::String describeUnwritable (const juce::File& target)
 {
     const auto dir = target.getParentDirectory();
-    if (! dir.exists())
+    if (!dir.exists())
         return "cannot write " + target.getFullPathName() + ": directory " + dir.getFullPathName() + " does not exist";
-    if (! dir.isDirectory())
+    if (!dir.isDirectory())
         return "cannot write " + target.getFullPathName() + ": " + dir.getFullPathName() + " is not a directory";
     if (target.isDirectory())
         return "cannot write " + target.getFullPathName() + ": it is a directory";
@@ -218,7 +215,7 @@ juce::String AtomicWriter::open (const juce::File& target, const OutputFormat& f
 {
     jassert (format.format != nullptr && numChannels > 0 && maxBlockSize > 0);
 
-    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
+    if (target.isDirectory() || !target.getParentDirectory().isDirectory())
         return describeUnwritable (target);
 
     temp = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
@@ -238,17 +235,16 @@ juce::String AtomicWriter::open (const juce::File& target, const OutputFormat& f
         w = format.format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, format.bits, {}, 0);
 
     if (w == nullptr)
-        return format.formatName + " cannot store " + juce::String (numChannels) + " channels of "
-             + sampleFormatName (format.bits, format.isFloat) + " at " + juce::String (sampleRate) + " Hz";
+        return format.formatName + " cannot store " + juce::String (numChannels) + " channels of " + sampleFormatName (format.bits, format.isFloat) + " at " + juce::String (sampleRate) + " Hz";
 
-    stream.release();   // the writer owns it now
+    stream.release(); // the writer owns it now
     writer.reset (w);
 
     bits = format.bits;
     isFloat = format.isFloat;
     clippedSamples = 0;
 
-    if (! isFloat)
+    if (!isFloat)
     {
         scratch.assign ((size_t) numChannels, std::vector<int> ((size_t) maxBlockSize));
         scratchPointers.assign ((size_t) numChannels + 1, nullptr);
@@ -283,12 +279,20 @@ bool AtomicWriter::write (const float* const* channels, int numSamples)
         for (int i = 0; i < numSamples; ++i)
         {
             const double x = (double) src[i];
-            double q = 0.0;   // NaN writes silence
-            if (! std::isnan (x))
+            double q = 0.0; // NaN writes silence
+            if (!std::isnan (x))
             {
                 q = std::nearbyint (x * scale);
-                if (q < lo)      { q = lo; ++clippedSamples; }
-                else if (q > hi) { q = hi; ++clippedSamples; }
+                if (q < lo)
+                {
+                    q = lo;
+                    ++clippedSamples;
+                }
+                else if (q > hi)
+                {
+                    q = hi;
+                    ++clippedSamples;
+                }
             }
             dst[i] = (int) ((juce::int64) q * ((juce::int64) 1 << shift));
         }
@@ -302,9 +306,9 @@ juce::String AtomicWriter::commit()
     if (writer == nullptr || temp == nullptr)
         return "nothing was written";
 
-    writer.reset();   // finishes the header and closes the file
+    writer.reset(); // finishes the header and closes the file
 
-    if (! temp->overwriteTargetFileWithTemporary())
+    if (!temp->overwriteTargetFileWithTemporary())
         return describeUnwritable (temp->getTargetFile());
 
     return {};
@@ -312,7 +316,7 @@ juce::String AtomicWriter::commit()
 
 juce::String writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data)
 {
-    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
+    if (target.isDirectory() || !target.getParentDirectory().isDirectory())
         return describeUnwritable (target);
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
@@ -320,15 +324,15 @@ juce::String writeFileAtomically (const juce::File& target, const juce::MemoryBl
         auto stream = temp.getFile().createOutputStream();
         if (stream == nullptr || stream->failedToOpen())
             return describeUnwritable (target);
-        if (! stream->write (data.getData(), data.getSize()))
+        if (!stream->write (data.getData(), data.getSize()))
             return describeUnwritable (target);
         stream->flush();
         if (stream->getStatus().failed())
             return describeUnwritable (target);
     }
 
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (!temp.overwriteTargetFileWithTemporary())
         return describeUnwritable (target);
     return {};
 }
-}
+} // namespace AudioFileIO

@@ -17,29 +17,29 @@
     the front-of-centre slots, 9.1.6's top sides after every WAV speaker. */
 namespace ChannelMapping
 {
-    struct Plan
-    {
-        juce::AudioChannelSet layout;           // the plug-in's bus layout
-        juce::String layoutName;                // "5.1", "7.1.4", ...
-        std::vector<int> busChannelOfFileChannel;
-        bool fromMask = false;                  // the file's channel mask decided the mapping
-        bool maskIncomplete = false;            // some channels were not named by the mask and were
-                                                // taken in standard order
-    };
+struct Plan
+{
+    juce::AudioChannelSet layout; // the plug-in's bus layout
+    juce::String layoutName;      // "5.1", "7.1.4", ...
+    std::vector<int> busChannelOfFileChannel;
+    bool fromMask = false;       // the file's channel mask decided the mapping
+    bool maskIncomplete = false; // some channels were not named by the mask and were
+                                 // taken in standard order
+};
 
-    /** The WAV speaker slot (mask bit) of a bus speaker in the given layout; slots from 18 up have no
-        WAV bit and only order the speakers without one. */
-    int wavSlotOf (juce::AudioChannelSet::ChannelType busType, const juce::AudioChannelSet& layout);
+/** The WAV speaker slot (mask bit) of a bus speaker in the given layout; slots from 18 up have no
+    WAV bit and only order the speakers without one. */
+int wavSlotOf (juce::AudioChannelSet::ChannelType busType, const juce::AudioChannelSet& layout);
 
-    /** The layout's bus channel indices in standard WAV speaker order (file position -> bus index). */
-    std::vector<int> standardWavOrder (const juce::AudioChannelSet& layout);
+/** The layout's bus channel indices in standard WAV speaker order (file position -> bus index). */
+std::vector<int> standardWavOrder (const juce::AudioChannelSet& layout);
 
-    /** Maps a file to a layout. layoutName may be empty (inferred: from the mask when it fits one
-        layout of that channel count, else the first layout with that count). Returns an error text
-        (one line) or an empty string. */
-    juce::String plan (int numFileChannels, std::optional<juce::uint32> channelMask,
-                       const juce::String& layoutName, Plan& result);
+/** Maps a file to a layout. layoutName may be empty (inferred: from the mask when it fits one
+    layout of that channel count, else the first layout with that count). Returns an error text
+    (one line) or an empty string. */
+juce::String plan (int numFileChannels, std::optional<juce::uint32> channelMask,
+                   const juce::String& layoutName, Plan& result);
 
-    /** The channel counts the plug-in accepts, for messages: "1, 2, 3, 4, 6, 8, 10, 12 or 16". */
-    juce::String supportedChannelCounts();
-}
+/** The channel counts the plug-in accepts, for messages: "1, 2, 3, 4, 6, 8, 10, 12 or 16". */
+juce::String supportedChannelCounts();
+} // namespace ChannelMapping

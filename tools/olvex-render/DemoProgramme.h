@@ -8,9 +8,9 @@
     under full scale, 20-30 s a quiet breakdown about 20 dB down. Deterministic (seeded noise). */
 namespace DemoProgramme
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr double lengthSeconds = 30.0;
-    constexpr int numChannels = 2;
+constexpr double sampleRate = 48000.0;
+constexpr double lengthSeconds = 30.0;
+constexpr int numChannels = 2;
 
-    juce::AudioBuffer<float> generate();
-}
+juce::AudioBuffer<float> generate();
+} // namespace DemoProgramme

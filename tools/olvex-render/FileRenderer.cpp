@@ -33,7 +33,7 @@ std::unique_ptr<PluginProcessor> createProcessor (const RenderJob& job, const ju
     juce::AudioProcessor::BusesLayout buses;
     buses.inputBuses.add (job.channels.layout);
     buses.outputBuses.add (job.channels.layout);
-    if (! processor->setBusesLayout (buses))
+    if (!processor->setBusesLayout (buses))
     {
         error = "the plug-in does not accept the " + job.channels.layoutName + " layout";
         return {};
@@ -47,22 +47,22 @@ std::unique_ptr<PluginProcessor> createProcessor (const RenderJob& job, const ju
 
 namespace
 {
-float peakOf (const float* const* channels, int numChannels, int numSamples)
-{
-    float peak = 0.0f;
-    for (int ch = 0; ch < numChannels; ++ch)
+    float peakOf (const float* const* channels, int numChannels, int numSamples)
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[ch], numSamples);
-        peak = juce::jmax (peak, std::abs (range.getStart()), std::abs (range.getEnd()));
+        float peak = 0.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (channels[ch], numSamples);
+            peak = juce::jmax (peak, std::abs (range.getStart()), std::abs (range.getEnd()));
+        }
+        return peak;
     }
-    return peak;
-}
 
-float toDb (float linear)
-{
-    return linear > 1.0e-7f ? juce::Decibels::gainToDecibels (linear, -140.0f) : -140.0f;
-}
-}
+    float toDb (float linear)
+    {
+        return linear > 1.0e-7f ? juce::Decibels::gainToDecibels (linear, -140.0f) : -140.0f;
+    }
+} // namespace
 
 FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
                        std::atomic<juce::int64>& samplesDone, const std::atomic<bool>* cancel)
@@ -107,7 +107,7 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     const int latency = (job.keepLatency || bypassed) ? 0 : processor.getLatencySamples();
 
     const juce::int64 inputLength = job.input.numSamples;
-    const juce::int64 streamLength = inputLength + latency;   // the input, then silence to flush the delay
+    const juce::int64 streamLength = inputLength + latency; // the input, then silence to flush the delay
     juce::int64 toSkip = latency;
     float inputPeak = 0.0f, outputPeak = 0.0f;
 
@@ -124,7 +124,7 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
 
         if (fromFile > 0)
         {
-            if (! reader->read (fileToBus.data(), numChannels, pos, fromFile))
+            if (!reader->read (fileToBus.data(), numChannels, pos, fromFile))
                 return fail ("read error at sample " + juce::String (pos));
             inputPeak = juce::jmax (inputPeak, peakOf (fileToBus.data(), numChannels, fromFile));
         }
@@ -143,7 +143,7 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
                 busToFile[(size_t) ch] = bus.getReadPointer (busOf[(size_t) ch], skip);
 
             outputPeak = juce::jmax (outputPeak, peakOf (busToFile.data(), numChannels, n - skip));
-            if (! writer.write (busToFile.data(), n - skip))
+            if (!writer.write (busToFile.data(), n - skip))
                 return fail (AudioFileIO::describeUnwritable (job.output));
         }
 
@@ -161,4 +161,4 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - startTime).count();
     return result;
 }
-}
+} // namespace OlvexRender

@@ -10,11 +10,11 @@ class PluginProcessor;
     host project or a preset file holds), so each file's processor starts from exactly the same state. */
 namespace OlvexRender
 {
-    /** The plug-in's defaults, then --preset, then --bypass and the parameter options in order.
-        Checks each value against the parameter's range. Call on the message thread. Returns an
-        error text (one line) or "". */
-    juce::String buildSettingsState (const Options& options, juce::MemoryBlock& state);
+/** The plug-in's defaults, then --preset, then --bypass and the parameter options in order.
+    Checks each value against the parameter's range. Call on the message thread. Returns an
+    error text (one line) or "". */
+juce::String buildSettingsState (const Options& options, juce::MemoryBlock& state);
 
-    /** Sets one parameter by its plain value, as an attachment would. Returns an error text or "". */
-    juce::String setParameter (PluginProcessor& processor, const ParameterOption& option, float plainValue);
-}
+/** Sets one parameter by its plain value, as an attachment would. Returns an error text or "". */
+juce::String setParameter (PluginProcessor& processor, const ParameterOption& option, float plainValue);
+} // namespace OlvexRender

@@ -6,11 +6,11 @@ namespace OlvexRender
 {
 namespace
 {
-juce::String decibels (float db)
-{
-    return db <= -140.0f ? juce::String ("-inf") : juce::String (db, 1);
-}
-}
+    juce::String decibels (float db)
+    {
+        return db <= -140.0f ? juce::String ("-inf") : juce::String (db, 1);
+    }
+} // namespace
 
 juce::String displayPath (const juce::File& file)
 {
@@ -49,7 +49,7 @@ juce::String noteLine (const juce::String& subject, const juce::String& message)
 
 void ProgressLine::update (double fraction, int filesDone, int filesTotal)
 {
-    if (! isEnabled)
+    if (!isEnabled)
         return;
 
     constexpr int width = 30;
@@ -63,16 +63,21 @@ void ProgressLine::update (double fraction, int filesDone, int filesTotal)
     if (filesTotal > 1)
         text += "  " + std::to_string (filesDone) + "/" + std::to_string (filesTotal) + " files";
 
+    if (text == lastText)
+        return;
+
     out << text << std::flush;
     drawnLength = text.size() - 1;
+    lastText = text;
 }
 
 void ProgressLine::clear()
 {
-    if (! isEnabled || drawnLength == 0)
+    if (!isEnabled || drawnLength == 0)
         return;
 
     out << '\r' << std::string (drawnLength, ' ') << '\r' << std::flush;
     drawnLength = 0;
+    lastText.clear();
 }
-}
+} // namespace OlvexRender

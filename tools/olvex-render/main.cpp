@@ -9,14 +9,14 @@
 
 namespace
 {
-std::atomic<bool> interrupted { false };
+std::atomic<bool> interrupted{false};
 
 extern "C" void onInterrupt (int)
 {
     // Only a flag: the renderer stops between blocks and removes its unfinished temporary files.
     interrupted.store (true);
 }
-}
+} // namespace
 
 int main (int argc, char* argv[])
 {
