@@ -92,7 +92,7 @@ FileContents readAudio (const juce::File& file)
     c.audio.setSize (channels, n);
     reader->read (c.audio.getArrayOfWritePointers(), channels, 0, n);
 
-    if (!c.isFloat)
+    if (! c.isFloat)
     {
         c.ints.assign ((size_t) channels, std::vector<int> ((size_t) n));
         std::vector<int*> p;
@@ -544,7 +544,7 @@ TEST_F (RenderTool, PresetsCarryTheSettingsAndOptionsOverrideThem)
     EXPECT_FLOAT_EQ (value (*b, ParameterIds::bypass), 1.0f);
 
     // Saving a preset with no input only saves it.
-    const auto saveOnly = runTool ({ "--trim", "1", "--save-preset", path ("c.T73Preset") });
+    const auto saveOnly = runTool ({"--trim", "1", "--save-preset", path ("c.T73Preset")});
     ASSERT_EQ (saveOnly.status, 0) << saveOnly.err;
     EXPECT_EQ (countLines (saveOnly.out), 1) << saveOnly.out;
     EXPECT_FLOAT_EQ (value (*load (dir.getChildFile ("c.T73Preset")), ParameterIds::trim), 1.0f);
@@ -565,10 +565,10 @@ TEST_F (RenderTool, BuiltToolRendersTheDemoAndExitsCleanly)
     {
         args.insert (0, tool.getFullPathName());
         juce::ChildProcess child;
-        if (!child.start (args))
+        if (! child.start (args))
             return -1;
         output = child.readAllProcessOutput().toStdString();
-        if (!child.waitForProcessToFinish (120000))
+        if (! child.waitForProcessToFinish (120000))
         {
             child.kill();
             return -2;

@@ -32,7 +32,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& m
         error = "is a directory, not an audio file";
         return {};
     }
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
     {
         error = "no such file";
         return {};
@@ -51,7 +51,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& m
         error = "not a readable WAV, AIFF or FLAC file";
         return {};
     }
-    if (reader->numChannels < 1 || !(reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+    if (reader->numChannels < 1 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
     {
         error = "the file's header describes no playable audio";
         return {};
@@ -135,14 +135,14 @@ juce::String chooseOutputFormat (juce::AudioFormatManager& manager, const InputI
     {
         if (bits == 32)
             return isWav && isFloat;
-        return depths.contains (bits) && !isFloat;
+        return depths.contains (bits) && ! isFloat;
     };
 
     if (requestedBits != 0)
     {
         result.bits = requestedBits;
         result.isFloat = requestedBits == 32;
-        if (!canWrite (result.bits, result.isFloat))
+        if (! canWrite (result.bits, result.isFloat))
         {
             juce::StringArray choices;
             for (auto d : depths)
@@ -193,9 +193,9 @@ juce::String chooseOutputFormat (juce::AudioFormatManager& manager, const InputI
 juce::String describeUnwritable (const juce::File& target)
 {
     const auto dir = target.getParentDirectory();
-    if (!dir.exists())
+    if (! dir.exists())
         return "cannot write " + target.getFullPathName() + ": directory " + dir.getFullPathName() + " does not exist";
-    if (!dir.isDirectory())
+    if (! dir.isDirectory())
         return "cannot write " + target.getFullPathName() + ": " + dir.getFullPathName() + " is not a directory";
     if (target.isDirectory())
         return "cannot write " + target.getFullPathName() + ": it is a directory";
@@ -215,7 +215,7 @@ juce::String AtomicWriter::open (const juce::File& target, const OutputFormat& f
 {
     jassert (format.format != nullptr && numChannels > 0 && maxBlockSize > 0);
 
-    if (target.isDirectory() || !target.getParentDirectory().isDirectory())
+    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
         return describeUnwritable (target);
 
     temp = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
@@ -244,7 +244,7 @@ juce::String AtomicWriter::open (const juce::File& target, const OutputFormat& f
     isFloat = format.isFloat;
     clippedSamples = 0;
 
-    if (!isFloat)
+    if (! isFloat)
     {
         scratch.assign ((size_t) numChannels, std::vector<int> ((size_t) maxBlockSize));
         scratchPointers.assign ((size_t) numChannels + 1, nullptr);
@@ -280,7 +280,7 @@ bool AtomicWriter::write (const float* const* channels, int numSamples)
         {
             const double x = (double) src[i];
             double q = 0.0; // NaN writes silence
-            if (!std::isnan (x))
+            if (! std::isnan (x))
             {
                 q = std::nearbyint (x * scale);
                 if (q < lo)
@@ -308,7 +308,7 @@ juce::String AtomicWriter::commit()
 
     writer.reset(); // finishes the header and closes the file
 
-    if (!temp->overwriteTargetFileWithTemporary())
+    if (! temp->overwriteTargetFileWithTemporary())
         return describeUnwritable (temp->getTargetFile());
 
     return {};
@@ -316,7 +316,7 @@ juce::String AtomicWriter::commit()
 
 juce::String writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data)
 {
-    if (target.isDirectory() || !target.getParentDirectory().isDirectory())
+    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
         return describeUnwritable (target);
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
@@ -324,14 +324,14 @@ juce::String writeFileAtomically (const juce::File& target, const juce::MemoryBl
         auto stream = temp.getFile().createOutputStream();
         if (stream == nullptr || stream->failedToOpen())
             return describeUnwritable (target);
-        if (!stream->write (data.getData(), data.getSize()))
+        if (! stream->write (data.getData(), data.getSize()))
             return describeUnwritable (target);
         stream->flush();
         if (stream->getStatus().failed())
             return describeUnwritable (target);
     }
 
-    if (!temp.overwriteTargetFileWithTemporary())
+    if (! temp.overwriteTargetFileWithTemporary())
         return describeUnwritable (target);
     return {};
 }

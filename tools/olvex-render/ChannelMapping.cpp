@@ -140,13 +140,13 @@ namespace
         for (size_t file = 0; file < fileSlots.size(); ++file)
         {
             const int slot = fileSlots[file];
-            if (!isMaskSlot (slot))
+            if (! isMaskSlot (slot))
                 continue;
 
             auto findBus = [&] (auto slotOf) -> int
             {
                 for (int bus = 0; bus < n; ++bus)
-                    if (!busTaken[(size_t) bus] && slotOf (layout.getTypeOfChannel (bus)) == slot)
+                    if (! busTaken[(size_t) bus] && slotOf (layout.getTypeOfChannel (bus)) == slot)
                         return bus;
                 return -1;
             };

@@ -173,10 +173,10 @@ juce::AudioBuffer<float> generate()
             if (at >= total)
                 break;
 
-            if (!quiet && (sixteenth == 0 || sixteenth == 8 || (loud && sixteenth == 6)))
+            if (! quiet && (sixteenth == 0 || sixteenth == 8 || (loud && sixteenth == 6)))
                 addKick (mix, at, rate, 0.9, rng);
 
-            if (!quiet && barStart >= 4.0 && (sixteenth == 4 || sixteenth == 12))
+            if (! quiet && barStart >= 4.0 && (sixteenth == 4 || sixteenth == 12))
                 addSnare (mix, at, rate, 0.7, rng);
 
             if ((sixteenth % 2 == 0) || loud)

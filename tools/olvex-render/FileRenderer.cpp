@@ -33,7 +33,7 @@ std::unique_ptr<PluginProcessor> createProcessor (const RenderJob& job, const ju
     juce::AudioProcessor::BusesLayout buses;
     buses.inputBuses.add (job.channels.layout);
     buses.outputBuses.add (job.channels.layout);
-    if (!processor->setBusesLayout (buses))
+    if (! processor->setBusesLayout (buses))
     {
         error = "the plug-in does not accept the " + job.channels.layoutName + " layout";
         return {};
@@ -124,7 +124,7 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
 
         if (fromFile > 0)
         {
-            if (!reader->read (fileToBus.data(), numChannels, pos, fromFile))
+            if (! reader->read (fileToBus.data(), numChannels, pos, fromFile))
                 return fail ("read error at sample " + juce::String (pos));
             inputPeak = juce::jmax (inputPeak, peakOf (fileToBus.data(), numChannels, fromFile));
         }
@@ -143,7 +143,7 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
                 busToFile[(size_t) ch] = bus.getReadPointer (busOf[(size_t) ch], skip);
 
             outputPeak = juce::jmax (outputPeak, peakOf (busToFile.data(), numChannels, n - skip));
-            if (!writer.write (busToFile.data(), n - skip))
+            if (! writer.write (busToFile.data(), n - skip))
                 return fail (AudioFileIO::describeUnwritable (job.output));
         }
 

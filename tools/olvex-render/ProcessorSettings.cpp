@@ -12,7 +12,7 @@ juce::String setParameter (PluginProcessor& processor, const ParameterOption& op
         return juce::String (option.flag) + ": the plug-in has no such parameter";
 
     const auto& range = param->getNormalisableRange();
-    if (!(plainValue >= range.start && plainValue <= range.end))
+    if (! (plainValue >= range.start && plainValue <= range.end))
     {
         const juce::String unit = juce::String (option.unit).isEmpty() ? juce::String() : " " + juce::String (option.unit);
         return juce::String (option.flag) + " " + juce::String (plainValue) + ": out of range (" + param->getName (64) + " takes " + juce::String (range.start) + " to " + juce::String (range.end) + unit + ")";
@@ -29,9 +29,9 @@ juce::String buildSettingsState (const Options& options, juce::MemoryBlock& stat
     if (options.preset != juce::File())
     {
         juce::MemoryBlock chunk;
-        if (!options.preset.existsAsFile())
+        if (! options.preset.existsAsFile())
             return "--preset " + options.preset.getFullPathName() + ": no such file";
-        if (!options.preset.loadFileAsData (chunk))
+        if (! options.preset.loadFileAsData (chunk))
             return "--preset " + options.preset.getFullPathName() + ": cannot read the file";
 
         // The processor ignores a chunk it cannot read; a preset the user names must not be ignored silently.

@@ -39,7 +39,7 @@ namespace
     bool parseInteger (const juce::String& text, int lo, int hi, int& result)
     {
         double v = 0.0;
-        if (!parseNumber (text, v) || v != std::floor (v) || v < lo || v > hi)
+        if (! parseNumber (text, v) || v != std::floor (v) || v < lo || v > hi)
             return false;
         result = (int) v;
         return true;
@@ -70,7 +70,7 @@ ParseResult parseArguments (const juce::StringArray& args)
     {
         juce::String arg = args[i];
 
-        if (optionsEnded || !arg.startsWith ("-") || arg == "-")
+        if (optionsEnded || ! arg.startsWith ("-") || arg == "-")
         {
             o.inputs.push_back (fileFromArgument (arg));
             o.inputArguments.add (arg);
@@ -136,10 +136,10 @@ ParseResult parseArguments (const juce::StringArray& args)
         }
         else if (auto* param = findParameterOption (arg))
         {
-            if (!takeValue (value))
+            if (! takeValue (value))
                 return r;
             double v = 0.0;
-            if (!parseNumber (value, v))
+            if (! parseNumber (value, v))
             {
                 r.error = arg + " " + value + ": not a number";
                 return r;
@@ -148,7 +148,7 @@ ParseResult parseArguments (const juce::StringArray& args)
         }
         else if (arg == "-o" || arg == "--output")
         {
-            if (!takeValue (value))
+            if (! takeValue (value))
                 return r;
             if (value.isEmpty())
             {
@@ -160,7 +160,7 @@ ParseResult parseArguments (const juce::StringArray& args)
         }
         else if (arg == "--out-dir")
         {
-            if (!takeValue (value))
+            if (! takeValue (value))
                 return r;
             if (value.isEmpty())
             {
@@ -172,7 +172,7 @@ ParseResult parseArguments (const juce::StringArray& args)
         }
         else if (arg == "--layout")
         {
-            if (!takeValue (value))
+            if (! takeValue (value))
                 return r;
             if (BusLayouts::fromName (value).isDisabled())
             {
@@ -186,9 +186,9 @@ ParseResult parseArguments (const juce::StringArray& args)
         }
         else if (arg == "--block")
         {
-            if (!takeValue (value))
+            if (! takeValue (value))
                 return r;
-            if (!parseInteger (value, 1, 1 << 16, o.blockSize))
+            if (! parseInteger (value, 1, 1 << 16, o.blockSize))
             {
                 r.error = "--block " + value + ": needs a whole number from 1 to 65536";
                 return r;
@@ -196,7 +196,7 @@ ParseResult parseArguments (const juce::StringArray& args)
         }
         else if (arg == "--bits")
         {
-            if (!takeValue (value))
+            if (! takeValue (value))
                 return r;
             if (value == "16")
                 o.bits = 16;
@@ -210,13 +210,13 @@ ParseResult parseArguments (const juce::StringArray& args)
                 return r;
             }
         }
-        else if (arg == "-j" || arg == "--jobs" || (arg.startsWith ("-j") && !arg.startsWith ("--")))
+        else if (arg == "-j" || arg == "--jobs" || (arg.startsWith ("-j") && ! arg.startsWith ("--")))
         {
             if (arg.startsWith ("-j") && arg.length() > 2)
                 value = arg.substring (2); // "-j4"
-            else if (!takeValue (value))
+            else if (! takeValue (value))
                 return r;
-            if (!parseInteger (value, 1, 256, o.jobs))
+            if (! parseInteger (value, 1, 256, o.jobs))
             {
                 r.error = "-j " + value + ": needs a whole number from 1 to 256";
                 return r;
@@ -224,7 +224,7 @@ ParseResult parseArguments (const juce::StringArray& args)
         }
         else if (arg == "--preset" || arg == "--save-preset")
         {
-            if (!takeValue (value))
+            if (! takeValue (value))
                 return r;
             if (value.isEmpty())
             {

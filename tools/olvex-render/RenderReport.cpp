@@ -49,7 +49,7 @@ juce::String noteLine (const juce::String& subject, const juce::String& message)
 
 void ProgressLine::update (double fraction, int filesDone, int filesTotal)
 {
-    if (!isEnabled)
+    if (! isEnabled)
         return;
 
     constexpr int width = 30;
@@ -73,7 +73,7 @@ void ProgressLine::update (double fraction, int filesDone, int filesTotal)
 
 void ProgressLine::clear()
 {
-    if (!isEnabled || drawnLength == 0)
+    if (! isEnabled || drawnLength == 0)
         return;
 
     out << '\r' << std::string (drawnLength, ' ') << '\r' << std::flush;

@@ -29,14 +29,12 @@ namespace
         void line (const juce::String& text)
         {
             progress.clear();
-            out << text << '\n'
-                << std::flush;
+            out << text << std::endl;
         }
         void errorLine (const juce::String& text)
         {
             progress.clear();
-            err << text << '\n'
-                << std::flush;
+            err << text << std::endl;
         }
     };
 
@@ -86,7 +84,7 @@ namespace
 
         AudioFileIO::AtomicWriter writer;
         error = writer.open (file, format, DemoProgramme::sampleRate, audio.getNumChannels(), audio.getNumSamples());
-        if (error.isEmpty() && !writer.write (audio.getArrayOfReadPointers(), audio.getNumSamples()))
+        if (error.isEmpty() && ! writer.write (audio.getArrayOfReadPointers(), audio.getNumSamples()))
             error = AudioFileIO::describeUnwritable (file);
         if (error.isEmpty())
             error = writer.commit();
@@ -156,6 +154,27 @@ namespace
             juce::Thread::sleep (milliseconds);
     }
 
+    /** The body of a worker thread: one file, whatever goes wrong reported as its result. */
+    void renderOnWorker (RunningFile* r, const std::atomic<bool>* cancel)
+    {
+        auto& file = *r->file;
+        try
+        {
+            file.result = renderFile (file.job, *r->processor, r->samplesDone, cancel);
+        }
+        catch (const std::exception& e)
+        {
+            file.result = file.job.describe();
+            file.result.error = juce::String ("internal error: ") + e.what();
+        }
+        catch (...)
+        {
+            file.result = file.job.describe();
+            file.result.error = "internal error";
+        }
+        r->finished.store (true);
+    }
+
     void report (Printer& print, const FileResult& r)
     {
         for (const auto& note : r.notes)
@@ -189,10 +208,10 @@ namespace
 
         while (true)
         {
-            while ((int) running.size() < maxParallel && next < files.size() && !isCancelled())
+            while ((int) running.size() < maxParallel && next < files.size() && ! isCancelled())
             {
                 auto& f = files[next++];
-                if (!f.planned)
+                if (! f.planned)
                     continue;
 
                 auto r = std::make_unique<RunningFile>();
@@ -210,24 +229,7 @@ namespace
                     continue;
                 }
 
-                auto* raw = r.get();
-                r->thread = std::thread ([raw, cancel]
-                                         {
-                try
-                {
-                    raw->file->result = renderFile (raw->file->job, *raw->processor, raw->samplesDone, cancel);
-                }
-                catch (const std::exception& e)
-                {
-                    raw->file->result = raw->file->job.describe();
-                    raw->file->result.error = juce::String ("internal error: ") + e.what();
-                }
-                catch (...)
-                {
-                    raw->file->result = raw->file->job.describe();
-                    raw->file->result.error = "internal error";
-                }
-                raw->finished.store (true); });
+                r->thread = std::thread (renderOnWorker, r.get(), cancel);
                 running.push_back (std::move (r));
             }
 
@@ -239,7 +241,7 @@ namespace
             for (auto it = running.begin(); it != running.end();)
             {
                 auto& r = **it;
-                if (!r.finished.load())
+                if (! r.finished.load())
                 {
                     ++it;
                     continue;
@@ -255,7 +257,7 @@ namespace
             }
 
             // Short jobs finish without a bar; a bar appears once the work has taken half a second.
-            if (std::chrono::steady_clock::now() - startTime > std::chrono::milliseconds (500) && !running.empty())
+            if (std::chrono::steady_clock::now() - startTime > std::chrono::milliseconds (500) && ! running.empty())
             {
                 juce::int64 done = finishedSamples;
                 for (const auto& r : running)
@@ -304,9 +306,9 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
         print.line ("Settings saved to " + displayPath (options.savePreset));
     }
 
-    if (options.outDir != juce::File() && !options.outDir.isDirectory())
+    if (options.outDir != juce::File() && ! options.outDir.isDirectory())
     {
-        if (options.outDir.exists() || !options.outDir.createDirectory())
+        if (options.outDir.exists() || ! options.outDir.createDirectory())
         {
             print.errorLine (errorLine ("--out-dir", "cannot create the directory " + options.outDir.getFullPathName()));
             return exitFileFailed;
@@ -350,7 +352,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
             }
         }
 
-        if (!files[i].planned)
+        if (! files[i].planned)
             report (print, files[i].result);
     }
 
