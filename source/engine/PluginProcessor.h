@@ -6,14 +6,17 @@
 #include <atomic>
 #include <vector>
 
+#include "ABSlotManager.h"
 #include "Oversampler.h"
+#include "VOZGainReductionExtension.h"
 
 /** The object the host creates for each plug-in instance: parameters and their mirrors, the bus
     layouts, the double-precision processing road, the state and the processor timers. The DSP
     itself lives in plain classes that this processor owns and wires together. */
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
-                        public juce::MultiTimer
+                        public juce::MultiTimer,
+                        public juce::VST3ClientExtensions
 {
 public:
     /** Index of each parameter's atomic mirror, in parameter-table order. */
@@ -77,6 +80,18 @@ public:
     /** Gain-reduction parameter and host extras exist only under these wrappers. */
     static bool wrapperHasGainReductionParameter (const juce::String& wrapperName);
 
+    //==============================================================================
+    // JUCE 7's VST3 wrapper looks for these on the processor itself; they all go to the extension.
+    int32_t queryIEditController (const Steinberg::TUID queriedIid, void** obj) override { return gainReductionExtension.queryIEditController (queriedIid, obj); }
+    int32_t queryIAudioProcessor (const Steinberg::TUID queriedIid, void** obj) override { return gainReductionExtension.queryIAudioProcessor (queriedIid, obj); }
+    void setIComponentHandler (Steinberg::FUnknown* handler) override                   { gainReductionExtension.setIComponentHandler (handler); }
+    void setIHostApplication (Steinberg::FUnknown* host) override                       { gainReductionExtension.setIHostApplication (host); }
+    bool getPluginHasMainInput() const override                                         { return gainReductionExtension.getPluginHasMainInput(); }
+
+    juce::VST3ClientExtensions* getVST3ClientExtensions() noexcept                      { return &gainReductionExtension; }
+    VOZGainReductionExtension& getGainReductionExtension() noexcept                     { return gainReductionExtension; }
+    ABSlotManager& getABSlotManager() noexcept                                          { return abSlotManager; }
+
     /** Extra (non-parameter) properties in the state tree. */
     void setExtraProperty (const juce::var& value, const juce::String& id, const juce::String& childType = "EXTRA");
     juce::Value getExtraPropertyValue (const juce::String& childType, const juce::String& id);
@@ -105,6 +120,8 @@ private:
     std::array<std::atomic<float>, numMirrors> paramMirror;
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
+    ABSlotManager abSlotManager { parameters };
+    VOZGainReductionExtension gainReductionExtension;
 
     juce::AudioBuffer<double> doubleBuffer;
     std::vector<int> mainChannels, lfeChannels;
