@@ -169,7 +169,7 @@ TEST (State, PresetTimerMarksModificationThroughTheExtraEntry)
     EXPECT_EQ ((int) p->getExtraPropertyValue ("EXTRA", ExtraIds::redDotState).getValue(), 1);
 }
 
-TEST (State, ParametersTheChunkLeavesOutKeepTheirValueAcrossTheNextSave)
+TEST (State, ParametersTheChunkLeavesOutTakeTheirDefaults)
 {
     auto p = ProcessorHarness::make();
     ProcessorHarness::setParameter (*p, ParameterIds::trim, -3.0f);
@@ -177,13 +177,14 @@ TEST (State, ParametersTheChunkLeavesOutKeepTheirValueAcrossTheNextSave)
 
     restore (*p, rawChunk ("<T73Olvex><PARAM id=\"vd_t73_gain_s\" value=\"1.5\"/></T73Olvex>"));
     EXPECT_FLOAT_EQ (value (*p, ParameterIds::gain), 1.5f);
-    EXPECT_FLOAT_EQ (value (*p, ParameterIds::trim), -3.0f);
+    EXPECT_FLOAT_EQ (value (*p, ParameterIds::trim), 0.0f);
+    EXPECT_FLOAT_EQ (value (*p, ParameterIds::ceiling), -1.0f);
     expectConsistent (*p, "partial chunk");
 
-    // and the saved chunk says so, so reloading it does not reset Trim to its default
     auto q = ProcessorHarness::make();
+    ProcessorHarness::setParameter (*q, ParameterIds::trim, 4.0f);
     restore (*q, save (*p));
-    EXPECT_FLOAT_EQ (value (*q, ParameterIds::trim), -3.0f);
+    EXPECT_FLOAT_EQ (value (*q, ParameterIds::trim), 0.0f);
 }
 
 //==============================================================================
@@ -232,6 +233,8 @@ TEST (State, HostileChunksNeverCrashOrLeaveParametersOutOfRange)
         c.push_back ({ "not XML", rawChunk ("this is no XML at all"), false, {} });
         c.push_back ({ "binary noise", rawChunk (std::string ("\xff\xfe\x00\x01\x80\xc0<\x9f", 8)), false, {} });
         c.push_back ({ "UTF-8 sequence cut by the end", rawChunk (cutUtf8), false, {} });
+        c.push_back ({ "invalid UTF-8 inside", rawChunk ("<T73Olvex>" + validParams + "<EXTRA id=\"x\" value=\"\xf0\x28\x8c\xbc\xff\"/></T73Olvex>"), false, {} });
+        c.push_back ({ "overlong '<'", rawChunk ("<T73Olvex>" + validParams + "\xc0\xbc/T73Olvex>"), false, {} });
         c.push_back ({ "another root with valid PARAM children", rawChunk ("<SomethingElse>" + validParams + "</SomethingElse>"), true,
                        { { ParameterIds::gain, 2.5f }, { ParameterIds::trim, -1.5f } } });
         c.push_back ({ "unknown IDs and child types", rawChunk ("<T73Olvex><PARAM id=\"vd_t73_unknown_s\" value=\"3\"/><FUTURE id=\"x\" value=\"y\"><DEEPER/></FUTURE>"
@@ -250,10 +253,16 @@ TEST (State, HostileChunksNeverCrashOrLeaveParametersOutOfRange)
                                  "<PARAM id=\"vd_t73_gain_s\" value=\"5\"/><PARAM id=\"vd_t73_gain_s\" value=\"nan\"/>"
                                  "<PARAM id=\"vd_t73_trim_s\" value=\"1\" value=\"2\"/></T73Olvex>"),
                        true, { { ParameterIds::gain, 3.0f }, { ParameterIds::trim, 1.0f } } });
+        c.push_back ({ "binary properties claiming two gigabytes, or nothing",
+                       rawChunk ("<T73Olvex>" + validParams + "<EXTRA id=\"x\" base64:value=\"2000000000.AAAA\"/>"
+                                 "<EXTRA id=\"y\" base64:value=\"0.\"/><EXTRA id=\"z\" base64:value=\"-1.AA\"/></T73Olvex>"),
+                       true, { { ParameterIds::gain, 2.5f } } });
         c.push_back ({ "a megabyte of nesting", rawChunk (megabyteOfNesting), false, {} });
         c.push_back ({ "nesting deeper than a state has, with few tags", rawChunk ("<T73Olvex>" + validParams + nested (StateChunk::maxDepth) + "</T73Olvex>"), false, {} });
         c.push_back ({ "self-referencing entities in a DOCTYPE",
                        rawChunk ("<!DOCTYPE T73Olvex [<!ENTITY a \"&a;&a;\">]><T73Olvex>" + validParams + "<EXTRA id=\"x\" value=\"&a;\"/></T73Olvex>"), false, {} });
+        c.push_back ({ "processing instruction before text inside an element (the parser loops)",
+                       rawChunk ("<T73Olvex>" + validParams + "<?x?>text</T73Olvex>"), false, {} });
         c.push_back ({ "ampersands without end", rawChunk ("<T73Olvex>" + validParams + std::string (100000, '&') + "</T73Olvex>"), false, {} });
         c.push_back ({ "text, comments and odd names between children",
                        rawChunk ("<?xml version=\"1.0\"?><T73Olvex a=\"1\">some text<!-- note -->" + validParams

@@ -34,8 +34,7 @@ std::vector<StateChunk::ParameterSpec> parameterSpecs (juce::AudioProcessorValue
 
         const auto& range = ranged->getNormalisableRange();
         specs.push_back ({ ranged->paramID, range.start, range.end,
-                           ranged->convertFrom0to1 (ranged->getDefaultValue()),
-                           ranged->convertFrom0to1 (ranged->getValue()) });
+                           ranged->convertFrom0to1 (ranged->getDefaultValue()) });
     }
 
     return specs;

@@ -20,7 +20,7 @@ namespace PluginState
         ends up outside its range. Returns whether the chunk was applied. */
     bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
 
-    /** The range, default and current value of every parameter of the tree, for StateChunk. */
+    /** The range and default of every parameter of the tree, for StateChunk. */
     std::vector<StateChunk::ParameterSpec> parameterSpecs (juce::AudioProcessorValueTreeState& state);
 
     /** Sets "value" on every child of childType whose "id" matches, or appends a new child. */

@@ -1,7 +1,6 @@
 #include "StateChunk.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace StateChunk
@@ -20,10 +19,50 @@ constexpr int maxAttributesPerElement = 64;
 // The longest entity reference the writer produces is a character reference such as "&#x10FFFF;".
 constexpr int maxEntityLength = 16;
 
+/** Strict UTF-8: complete sequences, no overlong forms, no surrogates, nothing above U+10FFFF. */
+bool isValidUtf8 (const juce::uint8* text, size_t numBytes)
+{
+    static constexpr juce::uint32 smallestForLength[] { 0, 0x80, 0x800, 0x10000 };
+
+    for (size_t i = 0; i < numBytes;)
+    {
+        const auto lead = text[i];
+        int extra = 0;
+        juce::uint32 codePoint = 0;
+
+        if (lead < 0x80)        { ++i; continue; }
+        if ((lead & 0xe0) == 0xc0) { extra = 1; codePoint = lead & 0x1fu; }
+        else if ((lead & 0xf0) == 0xe0) { extra = 2; codePoint = lead & 0x0fu; }
+        else if ((lead & 0xf8) == 0xf0) { extra = 3; codePoint = lead & 0x07u; }
+        else return false;
+
+        if (numBytes - i <= (size_t) extra)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = text[i + (size_t) k];
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+
+        if (codePoint < smallestForLength[extra] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
+
 /** Checks the XML text for the few things that make JUCE's parser unsafe or very slow before it
     sees the text: the number of tags bounds its recursion; a DOCTYPE would let entities expand
-    into each other without end; and an '&' with no ';' soon after sends it searching the rest of
-    the text once per ampersand, so every reference must end within a few characters. */
+    into each other without end; an '&' with no ';' soon after sends it searching the rest of the
+    text once per ampersand, so every reference must end within a few characters; and a processing
+    instruction anywhere but at the start can make it loop for ever. */
 bool isSafeToParse (const juce::String& text)
 {
     int tags = 0;
@@ -51,7 +90,29 @@ bool isSafeToParse (const juce::String& text)
         }
     }
 
-    return charsSinceAmpersand < 0 && ! text.containsIgnoreCase ("<!DOCTYPE");
+    if (charsSinceAmpersand >= 0 || text.containsIgnoreCase ("<!DOCTYPE"))
+        return false;
+
+    // A processing instruction followed by text inside an element sends the parser round in
+    // circles for ever; the writer puts only the XML declaration at the very start.
+    const auto firstInstruction = text.indexOf ("<?");
+
+    return firstInstruction < 0
+        || (text.substring (0, firstInstruction).trim().isEmpty() && text.indexOf (firstInstruction + 2, "<?") < 0);
+}
+
+/** JUCE's binary encoding is "<size>.<characters>", and the decoder allocates the size it reads
+    before looking at the characters, so the size must be one the characters can fill. */
+bool isPlausibleBase64 (const juce::String& text)
+{
+    const auto dot = text.indexOfChar ('.');
+
+    if (dot < 1 || dot > 9 || ! text.substring (0, dot).containsOnly ("0123456789"))
+        return false;
+
+    // An empty block is refused too: comparing two of them hands memcmp a null pointer.
+    const auto size = (juce::int64) text.substring (0, dot).getLargeIntValue();
+    return size > 0 && size <= (juce::int64) (text.length() - dot - 1) * 6 / 8 + 1;
 }
 
 /** The XML element as a tree, the way ValueTree::fromXml reads it ("base64:" attributes become
@@ -72,13 +133,15 @@ juce::ValueTree toTree (const juce::XmlElement& xml, int depth)
 
         if (name.startsWith ("base64:"))
         {
+            // Kept only when it decodes: a string under that name would be written back as the
+            // encoding of a binary property of the shorter name.
             juce::MemoryBlock block;
 
-            if (block.fromBase64Encoding (text))
-            {
-                name = name.substring (7);
-                value = juce::var (std::move (block));
-            }
+            if (! isPlausibleBase64 (text) || ! block.fromBase64Encoding (text))
+                continue;
+
+            name = name.substring (7);
+            value = juce::var (std::move (block));
         }
 
         if (! juce::XmlElement::isValidXmlName (name))
@@ -205,12 +268,13 @@ std::unique_ptr<juce::XmlElement> parseXml (const void* data, int sizeInBytes)
 
     const auto length = juce::jmin (sizeInBytes - 8, declaredLength);
 
-    // Decoded from a zero-padded copy: JUCE's UTF-8 reader looks at the continuation bytes of a
-    // sequence cut off by the end of the text, which would read past the host's buffer.
-    juce::HeapBlock<char> padded ((size_t) length + 4, true);
-    std::memcpy (padded.get(), bytes + 8, (size_t) length);
+    // JUCE's UTF-8 reader trusts a lead byte's length (it steps over a terminating zero behind a
+    // broken sequence), and the parser walks the text with it, so only valid UTF-8 goes in; the
+    // writer never produces anything else.
+    if (! isValidUtf8 (reinterpret_cast<const juce::uint8*> (bytes + 8), (size_t) length))
+        return {};
 
-    const juce::String text (juce::CharPointer_UTF8 (padded.get()), juce::CharPointer_UTF8 (padded.get() + length));
+    const juce::String text (juce::CharPointer_UTF8 (bytes + 8), juce::CharPointer_UTF8 (bytes + 8 + length));
 
     if (! isSafeToParse (text))
         return {};
@@ -254,8 +318,8 @@ juce::ValueTree sanitise (const juce::XmlElement& xml, const juce::Identifier& s
         result.appendChild (child.createCopy(), nullptr);
     }
 
-    // A parameter the chunk says nothing about keeps its value, and the tree says so too (the
-    // framework would leave a child without a value, which a later save would not restore).
+    // A parameter the chunk says nothing about takes its default, as the framework would do when
+    // it adds the missing child itself; here the tree holds the value from the start.
     for (size_t i = 0; i < parameters.size(); ++i)
     {
         if (seen[i])
@@ -263,7 +327,7 @@ juce::ValueTree sanitise (const juce::XmlElement& xml, const juce::Identifier& s
 
         juce::ValueTree child (paramType);
         child.setProperty (idProperty, parameters[i].id, nullptr);
-        child.setProperty (valueProperty, (double) parameters[i].currentValue, nullptr);
+        child.setProperty (valueProperty, (double) parameters[i].defaultValue, nullptr);
         result.appendChild (child, nullptr);
     }
 

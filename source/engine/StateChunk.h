@@ -22,8 +22,7 @@ namespace StateChunk
     {
         juce::String id;
         float minimum = 0.0f, maximum = 1.0f;
-        float defaultValue = 0.0f;   ///< taken by a child whose value is not a finite number
-        float currentValue = 0.0f;   ///< kept by a parameter the chunk has no child for
+        float defaultValue = 0.0f;   ///< taken when the chunk has no child or no finite number for it
     };
 
     inline constexpr juce::uint32 magicNumber = 0x21324356;
@@ -40,7 +39,8 @@ namespace StateChunk
     inline constexpr int maxNumberLength = 64;
 
     /** The XML inside a chunk, or null when the bytes are no readable chunk (wrong magic, no text,
-        too much markup, not XML). The length field is trusted only up to the bytes present. */
+        not valid UTF-8, too much markup, a DOCTYPE, an unterminated entity reference, a processing
+        instruction after the start, not XML). The length field is trusted only up to the bytes present. */
     std::unique_ptr<juce::XmlElement> parseXml (const void* data, int sizeInBytes);
 
     /** The tree to install for the given XML, or an invalid tree when it must be ignored.
@@ -53,7 +53,7 @@ namespace StateChunk
         - text elements, and elements or attributes whose names are no valid XML names.
         Every parameter's "PARAM" child gets a finite value clamped to its range (the default when
         the chunk's value is missing, not a number, NaN or infinite); a parameter with no child
-        gets one holding its current value. Nesting deeper than maxDepth makes the tree invalid. */
+        gets one holding its default, which is what the framework does for a missing child. Nesting deeper than maxDepth makes the tree invalid. */
     juce::ValueTree sanitise (const juce::XmlElement& xml, const juce::Identifier& stateType,
                               const std::vector<ParameterSpec>& parameters);
 
