@@ -320,28 +320,35 @@ TEST (State, UnknownChildrenAreCarriedAlong)
 TEST (State, ParsingAtTheMarkupLimitFitsASmallThreadStack)
 {
     // The parser recurses once per level; the tag limit bounds that, and a host may restore on a
-    // thread with a small stack. This chunk nests as deep as the limit lets it.
-    const auto chunk = rawChunk (nested (StateChunk::maxTags / 2 - 1));
+    // thread with a small stack. Unclosed tags nest deepest: this is as deep as the limit allows.
+    std::string opened;
+    for (int i = 0; i < StateChunk::maxTags; ++i)
+        opened += "<a>";
 
     struct Parser : juce::Thread
     {
         explicit Parser (const juce::MemoryBlock& c) : juce::Thread ("parse", 256 * 1024), chunk (c) {}
         void run() override
         {
-            parsed = StateChunk::parseXml (chunk.getData(), (int) chunk.getSize()) != nullptr;
-            tree = StateChunk::read (chunk.getData(), (int) chunk.getSize(), "T73Olvex", {}).isValid();
+            parsedClosed = StateChunk::parseXml (chunk.getData(), (int) chunk.getSize()) != nullptr;
+            closedTree = StateChunk::read (chunk.getData(), (int) chunk.getSize(), "T73Olvex", {}).isValid();
+            const auto open = rawChunk (opened);
+            parsedOpen = StateChunk::parseXml (open.getData(), (int) open.getSize()) != nullptr;
         }
         juce::MemoryBlock chunk;
-        bool parsed = false, tree = true;
-    } parser (chunk);
+        std::string opened;
+        bool parsedClosed = false, closedTree = true, parsedOpen = true;
+    } parser (rawChunk (nested (StateChunk::maxTags / 2)));
+    parser.opened = opened;
 
     ASSERT_TRUE (parser.startThread());
     ASSERT_TRUE (parser.waitForThreadToExit (10000));
-    EXPECT_TRUE (parser.parsed);    // within the tag limit it is parsed...
-    EXPECT_FALSE (parser.tree);     // ...and refused for its depth
+    EXPECT_TRUE (parser.parsedClosed);   // within the tag limit it is parsed...
+    EXPECT_FALSE (parser.closedTree);    // ...and refused for its depth
+    EXPECT_FALSE (parser.parsedOpen);    // unclosed: parsed as deep as it goes, then refused
 
-    EXPECT_EQ (StateChunk::parseXml (rawChunk (nested (StateChunk::maxTags / 2 + 1)).getData(),
-                                     (int) rawChunk (nested (StateChunk::maxTags / 2 + 1)).getSize()), nullptr);
+    const auto over = rawChunk (nested (StateChunk::maxTags / 2 + 1));
+    EXPECT_EQ (StateChunk::parseXml (over.getData(), (int) over.getSize()), nullptr);
 }
 
 TEST (State, NumbersAreReadOnlyWhenPlainAndFinite)

@@ -28,8 +28,9 @@ namespace StateChunk
     inline constexpr juce::uint32 magicNumber = 0x21324356;
 
     /** More '<' than this in the text and the chunk is refused before parsing: the parser recurses
-        once per nesting level, and the number of tags bounds the nesting. Ours hold about twenty. */
-    inline constexpr int maxTags = 512;
+        once per nesting level, and the number of '<' bounds the nesting (unclosed tags nest too).
+        Ours hold about twenty. */
+    inline constexpr int maxTags = 256;
 
     /** Element nesting allowed below and including the root (root = 1). Ours are 2 deep; an old
         "ABSlots" child held whole trees, 4 deep. */
