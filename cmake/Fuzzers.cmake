@@ -19,7 +19,8 @@ target_include_directories (olvex_state_chunk_fuzzer PRIVATE "${CMAKE_CURRENT_SO
 target_compile_definitions (olvex_state_chunk_fuzzer PRIVATE
     JUCE_USE_CURL=0
     JUCE_STANDALONE_APPLICATION=1
-    JUCE_MODAL_LOOPS_PERMITTED=0)
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
 target_link_libraries (olvex_state_chunk_fuzzer PRIVATE juce::juce_data_structures)
 target_compile_options (olvex_state_chunk_fuzzer PRIVATE ${OLVEX_FUZZ_FLAGS})
 target_link_options (olvex_state_chunk_fuzzer PRIVATE ${OLVEX_FUZZ_FLAGS})
