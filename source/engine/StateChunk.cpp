@@ -30,11 +30,16 @@ bool isValidUtf8 (const juce::uint8* text, size_t numBytes)
         int extra = 0;
         juce::uint32 codePoint = 0;
 
-        if (lead < 0x80)        { ++i; continue; }
-        if ((lead & 0xe0) == 0xc0) { extra = 1; codePoint = lead & 0x1fu; }
-        else if ((lead & 0xf0) == 0xe0) { extra = 2; codePoint = lead & 0x0fu; }
-        else if ((lead & 0xf8) == 0xf0) { extra = 3; codePoint = lead & 0x07u; }
-        else return false;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        if ((lead & 0xe0) == 0xc0)          { extra = 1; codePoint = lead & 0x1fu; }
+        else if ((lead & 0xf0) == 0xe0)     { extra = 2; codePoint = lead & 0x0fu; }
+        else if ((lead & 0xf8) == 0xf0)     { extra = 3; codePoint = lead & 0x07u; }
+        else                                return false;
 
         if (numBytes - i <= (size_t) extra)
             return false;
