@@ -53,13 +53,26 @@ target_compile_definitions (T73Olvex
         JucePlugin_LV2URI="${OLVEX_LV2_URI}"
         OLVEX_VERSION_STRING="${PROJECT_VERSION}")
 
+# JUCE's modules are INTERFACE libraries that carry their sources: linked PUBLIC, every consumer
+# (tests, tools, benchmarks) would compile JUCE again and hold a second copy of it. So the shared
+# code links them PRIVATE, and hands its consumers only their headers and definitions.
+set (OLVEX_JUCE_MODULES
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils)
+
 target_link_libraries (T73Olvex
     PRIVATE
         olvex_warnings
-    PUBLIC
         juce::juce_audio_utils
         juce::juce_audio_processors
         juce::juce_audio_formats
         juce::juce_gui_extra
+    PUBLIC
         juce::juce_recommended_config_flags
         PkgConfig::FLAC)
+
+foreach (module IN LISTS OLVEX_JUCE_MODULES)
+    target_include_directories (T73Olvex INTERFACE $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions (T73Olvex INTERFACE $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
+endforeach()
+target_compile_definitions (T73Olvex INTERFACE JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)

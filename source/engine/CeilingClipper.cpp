@@ -1,17 +1,76 @@
-// Placeholder: hard clip until the soft-knee clipper lands.
 #include "CeilingClipper.h"
 
+#include <algorithm>
 #include <cmath>
 
-namespace CeilingClipper
+namespace
 {
-double reductionDb (double levelDb, double ceilingDb) noexcept { return levelDb > ceilingDb ? levelDb - ceilingDb : 0.0; }
+    constexpr double silenceThreshold = 1.0e-20;
+    constexpr double levelFloorDb = -150.0;
+    constexpr double muteReductionDb = 100.0;
 
-void process (double* const* channels, int numChannels, int numSamples, double ceilingDb) noexcept
-{
-    const double limit = std::pow (10.0, ceilingDb / 20.0);
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            channels[ch][i] = std::fmax (-limit, std::fmin (limit, channels[ch][i]));
+    // Margin of the linear pre-check. 20 log10 |x| is accurate to a few ulp, far inside this, so
+    // a sample below (1 - margin) times the linear knee edge is certain to read below the knee in
+    // dB as well; samples closer to the edge take the exact dB path.
+    constexpr double linearMargin = 1.0e-12;
+
+    double clipSample (double x, double ceilingDb) noexcept
+    {
+        const double level = std::max (20.0 * std::log10 (std::abs (x)), levelFloorDb);
+        const double gr = CeilingClipper::reductionDb (level, ceilingDb);
+
+        if (gr <= 0.0)
+            return x;
+
+        if (gr >= muteReductionDb)
+            return 0.0;
+
+        return x * std::pow (10.0, -gr / 20.0);
+    }
 }
+
+double CeilingClipper::reductionDb (double levelDb, double ceilingDb) noexcept
+{
+    const double halfKnee = 0.5 * kneeWidthDb;
+    const double lowerEdge = ceilingDb - halfKnee;
+    const double upperEdge = ceilingDb + halfKnee;
+    const double inverseTwoKnee = kneeWidthDb > 0.0 ? 1.0 / (2.0 * kneeWidthDb) : 1.0;
+
+    if (levelDb <= lowerEdge)
+        return 0.0;
+
+    if (levelDb >= upperEdge)
+        return levelDb - ceilingDb;
+
+    const double overshoot = levelDb - lowerEdge;
+    return overshoot * overshoot * inverseTwoKnee;
+}
+
+void CeilingClipper::process (double* const* channels, int numChannels, int numSamples, double ceilingDb) noexcept
+{
+    const double lowerEdgeDb = ceilingDb - 0.5 * kneeWidthDb;
+
+    // Below the knee nothing happens, and that is where nearly every sample is: compare in the
+    // linear domain and take the logarithm only near or above the knee. With a knee edge under
+    // the -150 dB level floor the floor itself decides, so every audible sample goes the dB way.
+    const double untouchedBelow = lowerEdgeDb >= levelFloorDb
+                                    ? std::pow (10.0, lowerEdgeDb / 20.0) * (1.0 - linearMargin)
+                                    : silenceThreshold;
+    const double quickLimit = std::max (untouchedBelow, silenceThreshold);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        double* samples = channels[ch];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = samples[i];
+            const double magnitude = std::abs (x);
+
+            if (magnitude < quickLimit)
+                continue;
+
+            samples[i] = clipSample (x, ceilingDb);
+        }
+    }
 }

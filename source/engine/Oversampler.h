@@ -7,8 +7,8 @@
 /** Takes a block up by 8 in three 2x stages and back down in the mirror order.
 
     Each stage is a short minimum-phase FIR low-pass (65, 49 and 33 taps, unity DC gain), so the
-    round trip delays by about 3.4 base-rate samples and the plug-in reports a latency of 3.
-    The kernels come from tools/design_oversampler_kernels.py.
+    round trip is short: its impulse response peaks 3 base-rate samples late, which is the
+    latency the plug-in reports. The kernels come from tools/design_oversampler_kernels.py.
 
     All storage is sized in prepare(); upsample() and downsample() never allocate.
 */
@@ -46,22 +46,36 @@ public:
     static int getKernelLength (int stage) noexcept;
 
 private:
+    static constexpr std::array<int, numStages> kernelLengths { 65, 49, 33 };
+    static constexpr int maxKernelLength = 65;
+    static constexpr int maxEvenTaps = (maxKernelLength + 1) / 2;
+
+    /** One 2x stage. The filters run block-wise over a scratch line that holds the stage's past
+        inputs followed by the block, so every tap reads a contiguous run and nothing is shifted
+        per sample; after the block the last inputs are kept as the channel's past. */
     struct Stage
     {
-        const double* kernel = nullptr;
-        int length = 0;
-        // Per channel circular delay lines, doubled in length so a contiguous window is always readable.
-        std::vector<std::vector<double>> upHistory, downHistory;
-        std::vector<int> upWrite, downWrite;
+        int length = 0;   // N, odd
+        int past = 0;     // (N - 1) / 2: input samples of the past that each polyphase branch reads
 
-        void prepare (int stageIndex, int numChannels);
+        // Upsampling branches with the zero-stuffing gain folded in: 2 h[2k] and 2 h[2k+1].
+        std::array<double, maxEvenTaps> upEven {}, upOdd {};
+        std::array<double, maxKernelLength> down {};
+
+        // Per channel pasts, `past` values each: the up filter's input, and the even and odd
+        // input samples of the down filter.
+        std::vector<double> upPast, downPastEven, downPastOdd;
+        // Shared by the channels (they run one after the other): past + block.
+        std::vector<double> upLine, downLineEven, downLineOdd;
+
+        void prepare (int stageIndex, int numChannels, int maxInputLength);
         void reset();
-        void upsampleChannel (int channel, const double* in, double* out, int n);
-        void downsampleChannel (int channel, const double* in, double* out, int n);
+        void upsampleChannel (int channel, const double* in, double* out, int n) noexcept;
+        void downsampleChannel (int channel, const double* in, double* out, int n) noexcept;
     };
 
     std::array<Stage, numStages> stages;
-    std::vector<std::vector<double>> buffer2x, buffer4x, buffer8x;
+    std::vector<double> storage2x, storage4x, storage8x;
     std::vector<double*> channels2x, channels4x, channels8x;
     int numChannelsPrepared = 0;
     int maxBlock = 0;

@@ -1,0 +1,29 @@
+# Loads the built VST3 and LV2 bundles through hosting code the project did not write: JUCE's own
+# plug-in hosting (a separate executable, so the plug-in itself carries no hosting code) and
+# Debian's lilv tools.
+juce_add_console_app (olvex_host_tests PRODUCT_NAME "olvex_host_tests")
+target_sources (olvex_host_tests PRIVATE tests/host/HostLoadTest.cpp)
+target_compile_definitions (olvex_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_STANDALONE_APPLICATION=1)
+target_link_libraries (olvex_host_tests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_config_flags
+    GTest::gtest)
+
+add_dependencies (olvex_host_tests T73Olvex_VST3 T73Olvex_LV2)
+
+set (OLVEX_ARTEFACTS "${CMAKE_BINARY_DIR}/T73Olvex_artefacts/$<CONFIG>")
+
+add_test (NAME HostLoad.JuceHostsVst3AndLv2
+          COMMAND olvex_host_tests
+                  "${OLVEX_ARTEFACTS}/VST3/T73 Olvex.vst3"
+                  "${OLVEX_ARTEFACTS}/LV2/T73 Olvex.lv2")
+set_tests_properties (HostLoad.JuceHostsVst3AndLv2 PROPERTIES TIMEOUT 300)
+
+add_test (NAME HostLoad.LilvListsLv2Bundle
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/check_lv2_bundle.sh" "${OLVEX_ARTEFACTS}/LV2")
+set_tests_properties (HostLoad.LilvListsLv2Bundle PROPERTIES TIMEOUT 120)

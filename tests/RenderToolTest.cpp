@@ -1,0 +1,606 @@
+// The offline renderer: its refusals, sample alignment and exactness, channel placement by speaker,
+// parallel files, presets, and the built tool itself on the demo programme.
+#include <gtest/gtest.h>
+
+#include "AudioFileIO.h"
+#include "ChannelMapping.h"
+#include "FileRenderer.h"
+#include "RenderTool.h"
+
+#include "engine/ParameterIds.h"
+#include "engine/PluginProcessor.h"
+
+#include <cmath>
+#include <random>
+#include <set>
+#include <sstream>
+
+using Set = juce::AudioChannelSet;
+
+namespace
+{
+struct ToolRun
+{
+    int status = -1;
+    std::string out, err;
+};
+
+ToolRun runTool (const juce::StringArray& args)
+{
+    std::ostringstream out, err;
+    ToolRun r;
+    r.status = OlvexRender::run (args, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+int countLines (const std::string& text)
+{
+    return (int) std::count (text.begin(), text.end(), '\n');
+}
+
+/** Writes a test input through JUCE's own writers; layout only matters for WAV (its channel mask). */
+void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits,
+                 const Set& wavLayout = {})
+{
+    juce::AudioFormatManager formats;
+    AudioFileIO::registerFormats (formats);
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    ASSERT_NE (format, nullptr);
+
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+
+    const bool isWav = AudioFileIO::shortFormatName (*format) == "WAV";
+    const auto layout = wavLayout.size() == audio.getNumChannels() ? wavLayout : Set::discreteChannels (audio.getNumChannels());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        isWav ? format->createWriterFor (stream.get(), rate, layout, bits, {}, 0)
+              : format->createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+struct FileContents
+{
+    juce::AudioBuffer<float> audio;
+    std::vector<std::vector<int>> ints; // the raw left-aligned samples of integer formats
+    double rate = 0.0;
+    int bits = 0;
+    bool isFloat = false;
+    juce::String formatName, channelMask;
+};
+
+FileContents readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    AudioFileIO::registerFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    FileContents c;
+    if (reader == nullptr)
+        return c;
+
+    const int n = (int) reader->lengthInSamples;
+    const int channels = (int) reader->numChannels;
+    c.rate = reader->sampleRate;
+    c.bits = (int) reader->bitsPerSample;
+    c.isFloat = reader->usesFloatingPointData;
+    c.formatName = reader->getFormatName().upToFirstOccurrenceOf (" ", false, false);
+    c.channelMask = reader->metadataValues.getValue ("ChannelMask", {});
+    c.audio.setSize (channels, n);
+    reader->read (c.audio.getArrayOfWritePointers(), channels, 0, n);
+
+    if (! c.isFloat)
+    {
+        c.ints.assign ((size_t) channels, std::vector<int> ((size_t) n));
+        std::vector<int*> p;
+        for (auto& v : c.ints)
+            p.push_back (v.data());
+        reader->read (p.data(), channels, 0, n, false);
+    }
+    return c;
+}
+
+/** Seeded noise over the whole scale (half the samples above half scale) plus a sine. */
+juce::AudioBuffer<float> testSignal (int channels, int samples, float peak, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    juce::AudioBuffer<float> b (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (ch, i, peak * (0.5f * noise (rng) + 0.5f * (float) std::sin (0.0571 * i + ch)));
+    return b;
+}
+
+/** The lag (output behind input, in samples) at which the two signals correlate best. */
+int bestLag (const float* in, const float* out, int n, int maxLag, double& correlation)
+{
+    int best = 0;
+    correlation = -2.0;
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double xy = 0, xx = 0, yy = 0;
+        for (int i = maxLag; i < n - maxLag; ++i)
+        {
+            const double x = in[i], y = out[i + lag];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        const double c = xy / std::sqrt (xx * yy + 1e-30);
+        if (c > correlation)
+        {
+            correlation = c;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+std::set<juce::String> listDirectory (const juce::File& dir)
+{
+    std::set<juce::String> names;
+    for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        names.insert (entry.getFile().getFileName());
+    for (const auto& entry : juce::RangedDirectoryIterator (dir, false, ".*", juce::File::findFiles))
+        names.insert (entry.getFile().getFileName());
+    return names;
+}
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // CTest runs the cases as parallel processes: each gets a directory of its own.
+        dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getChildFile ("olvex-render-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        ASSERT_FALSE (dir.exists());
+        ASSERT_TRUE (dir.createDirectory());
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::String path (const juce::String& name) const { return dir.getChildFile (name).getFullPathName(); }
+
+    juce::File dir;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (RenderTool, EveryRefusalIsOneLineWithNonZeroExitAndLeavesNoFile)
+{
+    writeAudio (dir.getChildFile ("good.wav"), testSignal (2, 4800, 0.5f, 1), 48000.0, 24);
+    writeAudio (dir.getChildFile ("five.wav"), testSignal (5, 4800, 0.5f, 2), 48000.0, 16);
+    dir.getChildFile ("junk.wav").replaceWithText ("this is not audio");
+    dir.getChildFile ("plainfile").replaceWithText ("x");
+    const auto before = listDirectory (dir);
+    const auto good = path ("good.wav");
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"missing input", {path ("nope.wav")}, "no such file"},
+        {"unreadable input", {path ("junk.wav")}, "not a readable WAV, AIFF or FLAC file"},
+        {"input is a directory", {dir.getFullPathName()}, "is a directory"},
+        {"channel count", {path ("five.wav")}, "unsupported channel count 5"},
+        {"output is the input", {good, "-o", good}, "is an input file"},
+        {"unknown parameter", {"--loudness", "3", good}, "unknown option --loudness"},
+        {"value out of range", {"--gain", "20", good}, "Gain takes -12 to 12 dB"},
+        {"value below range", {"--ceiling", "-30", good}, "Ceiling takes -24 to 0 dB"},
+        {"value not a number", {"--grip", "lots", good}, "not a number"},
+        {"value missing", {good, "--trim"}, "--trim needs a value"},
+        {"unwritable output", {good, "-o", path ("plainfile") + "/x.wav"}, "is not a directory"},
+        {"output directory gone", {good, "-o", path ("gone") + "/x.wav"}, "does not exist"},
+        {"layout clash", {"--layout", "5.1", good}, "layout 5.1 has 6 channels, the file has 2"},
+        {"unknown layout", {"--layout", "6.1", good}, "unknown layout"},
+        {"bits the format lacks", {"--bits", "32f", "-o", path ("x.flac"), good}, "FLAC output holds 16 or 24 bits"},
+        {"unknown output format", {good, "-o", path ("x.mp3")}, "cannot tell the output format"},
+        {"-o with two inputs", {good, good, "-o", path ("x.wav")}, "use --out-dir"},
+        {"preset is not a state", {"--preset", path ("junk.wav"), good}, "not a T73 Olvex preset"},
+        {"bad block size", {"--block", "0", good}, "--block 0"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto r = runTool (c.args);
+        EXPECT_NE (r.status, 0) << c.what;
+        EXPECT_EQ (countLines (r.err), 1) << c.what << ": " << r.err;
+        EXPECT_NE (r.err.find (c.expected), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_NE (r.err.find ("olvex-render: error: "), std::string::npos) << c.what;
+        EXPECT_EQ (r.out, "") << c.what;
+        EXPECT_EQ (listDirectory (dir), before) << c.what << ": a file was left behind";
+    }
+}
+
+TEST_F (RenderTool, OneBadFileDoesNotStopTheOthersButFailsTheRun)
+{
+    writeAudio (dir.getChildFile ("a.wav"), testSignal (2, 4800, 0.5f, 3), 48000.0, 16);
+    const auto r = runTool ({path ("a.wav"), path ("missing.wav")});
+    EXPECT_EQ (r.status, 1);
+    EXPECT_TRUE (dir.getChildFile ("a.olvex.wav").existsAsFile());
+    EXPECT_EQ (countLines (r.out), 1);
+    EXPECT_EQ (countLines (r.err), 1);
+}
+
+//==============================================================================
+TEST_F (RenderTool, OutputLinesUpWithTheInputUnlessTheLatencyIsKept)
+{
+    const int n = 24000;
+    juce::AudioBuffer<float> in (2, n);
+    std::mt19937 rng (7);
+    std::normal_distribution<float> noise (0.0f, 0.01f); // breaks the sine's periodicity for the lag search
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            in.setSample (ch, i, 0.1f * (float) std::sin (0.0576 * i * (ch + 1)) + noise (rng));
+    writeAudio (dir.getChildFile ("in.wav"), in, 48000.0, 24);
+
+    // An odd block size, so blocks and the 3-sample delay never line up.
+    auto compensated = runTool ({path ("in.wav"), "--block", "100", "-o", path ("aligned.wav")});
+    auto kept = runTool ({path ("in.wav"), "--block", "100", "--keep-latency", "-o", path ("delayed.wav")});
+    ASSERT_EQ (compensated.status, 0) << compensated.err;
+    ASSERT_EQ (kept.status, 0) << kept.err;
+
+    const auto source = readAudio (dir.getChildFile ("in.wav"));
+    for (auto [name, expectedLag] : {std::pair{"aligned.wav", 0}, std::pair{"delayed.wav", 3}})
+    {
+        const auto out = readAudio (dir.getChildFile (name));
+        ASSERT_EQ (out.audio.getNumSamples(), n) << name;
+        EXPECT_EQ (out.bits, 24) << name;
+        EXPECT_EQ (out.formatName, "WAV") << name;
+        EXPECT_EQ (out.rate, 48000.0) << name;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double correlation = 0;
+            EXPECT_EQ (bestLag (source.audio.getReadPointer (ch), out.audio.getReadPointer (ch), n, 8, correlation), expectedLag) << name;
+            EXPECT_GT (correlation, 0.95) << name;
+        }
+    }
+}
+
+TEST_F (RenderTool, BypassGivesBackTheInputSampleForSampleInEveryFormat)
+{
+    struct Case
+    {
+        const char* name;
+        int bits;
+    };
+    const Case cases[] = {{"in16.wav", 16}, {"in24.wav", 24}, {"in32.wav", 32}, {"in16.aiff", 16}, {"in24.aiff", 24}, {"in16.flac", 16}, {"in24.flac", 24}};
+
+    for (const auto& c : cases)
+    {
+        // Full-scale noise: half the samples lie above half scale, where a truncating conversion slips by a step.
+        writeAudio (dir.getChildFile (c.name), testSignal (2, 5000, 0.999f, (unsigned) c.bits), 44100.0, c.bits);
+        const auto r = runTool ({path (c.name), "--bypass", "--block", "333"});
+        ASSERT_EQ (r.status, 0) << c.name << ": " << r.err;
+
+        const auto in = readAudio (dir.getChildFile (c.name));
+        const auto outFile = dir.getChildFile (c.name).withFileExtension ("").getFullPathName() + ".olvex" + dir.getChildFile (c.name).getFileExtension();
+        const auto out = readAudio (juce::File (outFile));
+
+        ASSERT_EQ (out.audio.getNumSamples(), in.audio.getNumSamples()) << c.name;
+        EXPECT_EQ (out.formatName, in.formatName) << c.name;
+        EXPECT_EQ (out.bits, in.bits) << c.name;
+        EXPECT_EQ (out.isFloat, in.isFloat) << c.name;
+        EXPECT_EQ (out.rate, 44100.0) << c.name;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (in.isFloat)
+                for (int i = 0; i < in.audio.getNumSamples(); ++i)
+                    ASSERT_EQ (out.audio.getSample (ch, i), in.audio.getSample (ch, i)) << c.name << " sample " << i;
+            else
+                EXPECT_EQ (out.ints[(size_t) ch], in.ints[(size_t) ch]) << c.name;
+        }
+    }
+}
+
+TEST_F (RenderTool, BitsOptionConvertsTheSampleFormat)
+{
+    writeAudio (dir.getChildFile ("in.wav"), testSignal (1, 4800, 0.5f, 9), 48000.0, 24);
+    const auto r = runTool ({path ("in.wav"), "--bits", "32f", "-o", path ("out.wav")});
+    ASSERT_EQ (r.status, 0) << r.err;
+    const auto out = readAudio (dir.getChildFile ("out.wav"));
+    EXPECT_EQ (out.bits, 32);
+    EXPECT_TRUE (out.isFloat);
+
+    const auto r16 = runTool ({path ("in.wav"), "--bits", "16", "-o", path ("out.aiff")});
+    ASSERT_EQ (r16.status, 0) << r16.err;
+    const auto aiff = readAudio (dir.getChildFile ("out.aiff"));
+    EXPECT_EQ (aiff.formatName, "AIFF");
+    EXPECT_EQ (aiff.bits, 16);
+}
+
+//==============================================================================
+TEST (RenderChannelMapping, FileSpeakersReachTheMatchingBusChannels)
+{
+    // WAV mask bits: FL 0x1, FR 0x2, FC 0x4, LFE 0x8, BL 0x10, BR 0x20, FLC 0x40, SL 0x200, SR 0x400,
+    // TFL 0x1000, TFR 0x4000, TBL 0x8000, TBR 0x20000.
+    struct Case
+    {
+        const char* what;
+        int channels;
+        std::optional<juce::uint32> mask;
+        const char* layoutOption;
+        const char* expectedLayout;
+        int fileChannel;
+        Set::ChannelType expectedSpeaker;
+    };
+
+    const Case cases[] = {
+        {"5.1 back pair", 6, 0x3f, "", "5.1", 4, Set::leftSurround},
+        {"5.1 side pair", 6, 0x60f, "", "5.1", 4, Set::leftSurround},
+        {"5.1 without mask", 6, {}, "", "5.1", 5, Set::rightSurround},
+        {"7.1 back pair is rear", 8, 0x63f, "", "7.1", 4, Set::leftSurroundRear},
+        {"7.1 side pair is side", 8, 0x63f, "", "7.1", 6, Set::leftSurroundSide},
+        {"7.1 without mask", 8, {}, "", "7.1", 4, Set::leftSurroundRear},
+        {"8 by mask is 5.1.2", 8, 0x503f, "", "5.1.2", 6, Set::topSideLeft},
+        {"8 by --layout is 5.1.2", 8, {}, "5.1.2", "5.1.2", 7, Set::topSideRight},
+        {"10 by mask is 7.1.2", 10, 0x563f, "", "7.1.2", 8, Set::topSideLeft},
+        {"10 by mask is 5.1.4", 10, 0x2d03f, "", "5.1.4", 8, Set::topRearLeft},
+        {"7.1.4 tops", 12, 0x2d63f, "", "7.1.4", 8, Set::topFrontLeft},
+        {"7.1.4 rear", 12, 0x2d63f, "", "7.1.4", 5, Set::rightSurroundRear},
+        {"9.1.6 wides", 16, {}, "", "9.1.6", 6, Set::wideLeft},
+        {"9.1.6 top sides last", 16, {}, "", "9.1.6", 14, Set::topSideLeft},
+        {"quad", 4, 0x33, "", "quad", 2, Set::leftSurround},
+        {"mono whatever its mask", 1, 0x1, "", "mono", 0, Set::centre},
+    };
+
+    for (const auto& c : cases)
+    {
+        ChannelMapping::Plan plan;
+        ASSERT_EQ (ChannelMapping::plan (c.channels, c.mask, c.layoutOption, plan), "") << c.what;
+        EXPECT_EQ (plan.layoutName, c.expectedLayout) << c.what;
+        ASSERT_EQ ((int) plan.busChannelOfFileChannel.size(), c.channels) << c.what;
+        EXPECT_EQ (plan.layout.getTypeOfChannel (plan.busChannelOfFileChannel[(size_t) c.fileChannel]), c.expectedSpeaker) << c.what;
+        EXPECT_FALSE (plan.maskIncomplete) << c.what;
+
+        auto sorted = plan.busChannelOfFileChannel;
+        std::sort (sorted.begin(), sorted.end());
+        for (int i = 0; i < c.channels; ++i)
+            EXPECT_EQ (sorted[(size_t) i], i) << c.what << ": not one bus channel per file channel";
+    }
+
+    ChannelMapping::Plan plan;
+    EXPECT_TRUE (ChannelMapping::plan (7, {}, "", plan).contains ("unsupported channel count 7"));
+}
+
+namespace
+{
+/** A stand-in processor that passes audio through and remembers which bus channels carried signal. */
+class ChannelSpy : public juce::AudioProcessor
+{
+public:
+    ChannelSpy()
+        : AudioProcessor (BusesProperties().withInput ("In", Set::stereo()).withOutput ("Out", Set::stereo()))
+    {
+    }
+
+    const juce::String getName() const override { return "spy"; }
+    void prepareToPlay (double, int) override { energy.assign ((size_t) getTotalNumInputChannels(), 0.0); }
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                energy[(size_t) ch] += (double) b.getSample (ch, i) * b.getSample (ch, i);
+    }
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    std::vector<double> energy;
+};
+} // namespace
+
+TEST_F (RenderTool, BackLeftToneReachesTheRightSpeakerAndReturnsToItsPlace)
+{
+    struct Case
+    {
+        const char* name;
+        Set fileLayout;
+        Set::ChannelType busSpeaker;
+    };
+    // The files' speakers as JUCE's WAV writer names mask bits: the back pair is leftSurround/rightSurround.
+    const auto wav51 = Set::channelSetWithChannels ({Set::left, Set::right, Set::centre, Set::LFE,
+                                                     Set::leftSurround, Set::rightSurround});
+    const auto wav71 = Set::channelSetWithChannels ({Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurround,
+                                                     Set::rightSurround, Set::leftSurroundSide, Set::rightSurroundSide});
+    const Case cases[] = {{"tone51.wav", wav51, Set::leftSurround}, {"tone71.wav", wav71, Set::leftSurroundRear}};
+
+    for (const auto& c : cases)
+    {
+        const int channels = c.fileLayout.size();
+        const int backLeft = 4; // BL is the fifth mask bit in both files
+        juce::AudioBuffer<float> audio (channels, 4800);
+        audio.clear();
+        for (int i = 0; i < 4800; ++i)
+            audio.setSample (backLeft, i, 0.25f * (float) std::sin (0.05 * i));
+        const auto file = dir.getChildFile (c.name);
+        writeAudio (file, audio, 48000.0, 24, c.fileLayout);
+
+        // Through a spy: which bus channel the tone arrives on.
+        juce::AudioFormatManager formats;
+        AudioFileIO::registerFormats (formats);
+        OlvexRender::RenderJob job;
+        job.inputName = c.name;
+        ASSERT_EQ (AudioFileIO::probe (formats, file, job.input), "");
+        ASSERT_TRUE (job.input.channelMask.has_value()) << c.name;
+        ASSERT_EQ (ChannelMapping::plan (channels, job.input.channelMask, {}, job.channels), "");
+        job.output = dir.getChildFile (juce::String ("spy-") + c.name);
+        ASSERT_EQ (AudioFileIO::chooseOutputFormat (formats, job.input, job.output, 0, job.outputFormat), "");
+
+        ChannelSpy spy;
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (job.channels.layout);
+        buses.outputBuses.add (job.channels.layout);
+        ASSERT_TRUE (spy.setBusesLayout (buses));
+        spy.prepareToPlay (48000.0, job.blockSize);
+        std::atomic<juce::int64> done{0};
+        const auto result = OlvexRender::renderFile (job, spy, done, nullptr);
+        ASSERT_TRUE (result.written) << result.error;
+
+        const int expectedBus = job.channels.layout.getChannelIndexForType (c.busSpeaker);
+        for (int ch = 0; ch < channels; ++ch)
+            EXPECT_EQ (spy.energy[(size_t) ch] > 0.0, ch == expectedBus) << c.name << " bus channel " << ch;
+
+        // Through the real tool: the tone comes back in the file's back-left position, under the same mask.
+        const auto r = runTool ({file.getFullPathName()});
+        ASSERT_EQ (r.status, 0) << r.err;
+        const auto in = readAudio (file);
+        const auto out = readAudio (file.getSiblingFile (file.getFileNameWithoutExtension() + ".olvex.wav"));
+        EXPECT_EQ (out.channelMask, in.channelMask) << c.name;
+        ASSERT_EQ (out.audio.getNumChannels(), channels);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float peak = out.audio.getMagnitude (ch, 0, out.audio.getNumSamples());
+            if (ch == backLeft)
+                EXPECT_NEAR (peak, 0.25f, 0.01f) << c.name;
+            else
+                EXPECT_EQ (peak, 0.0f) << c.name << " channel " << ch;
+        }
+    }
+}
+
+//==============================================================================
+TEST_F (RenderTool, SeveralFilesRenderInParallelEachToItsOwnOutput)
+{
+    writeAudio (dir.getChildFile ("one.wav"), testSignal (1, 44100, 0.5f, 11), 44100.0, 16);
+    writeAudio (dir.getChildFile ("two.flac"), testSignal (2, 48000, 0.5f, 12), 48000.0, 24);
+
+    const auto r = runTool ({"-j", "2", "--out-dir", path ("rendered"), path ("one.wav"), path ("two.flac")});
+    ASSERT_EQ (r.status, 0) << r.err;
+    EXPECT_EQ (countLines (r.out), 2) << r.out;
+
+    const auto one = readAudio (dir.getChildFile ("rendered/one.olvex.wav"));
+    const auto two = readAudio (dir.getChildFile ("rendered/two.olvex.flac"));
+    EXPECT_EQ (one.audio.getNumChannels(), 1);
+    EXPECT_EQ (one.audio.getNumSamples(), 44100);
+    EXPECT_EQ (one.rate, 44100.0);
+    EXPECT_EQ (one.bits, 16);
+    EXPECT_EQ (two.formatName, "FLAC");
+    EXPECT_EQ (two.audio.getNumChannels(), 2);
+    EXPECT_EQ (two.audio.getNumSamples(), 48000);
+    EXPECT_EQ (two.bits, 24);
+}
+
+TEST_F (RenderTool, PresetsCarryTheSettingsAndOptionsOverrideThem)
+{
+    writeAudio (dir.getChildFile ("in.wav"), testSignal (2, 2400, 0.5f, 13), 48000.0, 16);
+
+    const auto first = runTool ({path ("in.wav"), "--gain", "3", "--composure", "10", "--grip", "70", "--energy", "20",
+                                 "--foresight", "80", "--ceiling", "-3.5", "--trim=-2", "--bypass",
+                                 "--save-preset", path ("a.T73Preset")});
+    ASSERT_EQ (first.status, 0) << first.err;
+    const auto second = runTool ({path ("in.wav"), "--preset", path ("a.T73Preset"), "--grip", "20",
+                                  "--save-preset", path ("b.T73Preset")});
+    ASSERT_EQ (second.status, 0) << second.err;
+
+    auto load = [] (const juce::File& f)
+    {
+        juce::MemoryBlock chunk;
+        f.loadFileAsData (chunk);
+        auto p = std::make_unique<PluginProcessor>();
+        p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        return p;
+    };
+    auto value = [] (PluginProcessor& p, const char* id)
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.getParameterTree().getParameter (id));
+        return param->convertFrom0to1 (param->getValue());
+    };
+
+    const auto a = load (dir.getChildFile ("a.T73Preset"));
+    EXPECT_FLOAT_EQ (value (*a, ParameterIds::gain), 3.0f);
+    EXPECT_FLOAT_EQ (value (*a, ParameterIds::composure), 10.0f);
+    EXPECT_FLOAT_EQ (value (*a, ParameterIds::grip), 70.0f);
+    EXPECT_FLOAT_EQ (value (*a, ParameterIds::energy), 20.0f);
+    EXPECT_FLOAT_EQ (value (*a, ParameterIds::foresight), 80.0f);
+    EXPECT_FLOAT_EQ (value (*a, ParameterIds::ceiling), -3.5f);
+    EXPECT_FLOAT_EQ (value (*a, ParameterIds::trim), -2.0f);
+    EXPECT_FLOAT_EQ (value (*a, ParameterIds::bypass), 1.0f);
+
+    const auto b = load (dir.getChildFile ("b.T73Preset"));
+    EXPECT_FLOAT_EQ (value (*b, ParameterIds::grip), 20.0f);
+    EXPECT_FLOAT_EQ (value (*b, ParameterIds::ceiling), -3.5f);
+    EXPECT_FLOAT_EQ (value (*b, ParameterIds::bypass), 1.0f);
+
+    // Saving a preset with no input only saves it.
+    const auto saveOnly = runTool ({"--trim", "1", "--save-preset", path ("c.T73Preset")});
+    ASSERT_EQ (saveOnly.status, 0) << saveOnly.err;
+    EXPECT_EQ (countLines (saveOnly.out), 1) << saveOnly.out;
+    EXPECT_FLOAT_EQ (value (*load (dir.getChildFile ("c.T73Preset")), ParameterIds::trim), 1.0f);
+
+    // The bypass came from the preset, so the render passed the input through untouched.
+    const auto in = readAudio (dir.getChildFile ("in.wav"));
+    const auto out = readAudio (dir.getChildFile ("in.olvex.wav"));
+    EXPECT_EQ (out.ints, in.ints);
+}
+
+//==============================================================================
+TEST_F (RenderTool, BuiltToolRendersTheDemoAndExitsCleanly)
+{
+    const auto tool = juce::File (OLVEX_BINARY_DIR).getChildFile ("olvex-render");
+    ASSERT_TRUE (tool.existsAsFile()) << tool.getFullPathName();
+
+    auto runBinary = [&] (juce::StringArray args, std::string& output)
+    {
+        args.insert (0, tool.getFullPathName());
+        juce::ChildProcess child;
+        if (! child.start (args))
+            return -1;
+        output = child.readAllProcessOutput().toStdString();
+        if (! child.waitForProcessToFinish (120000))
+        {
+            child.kill();
+            return -2;
+        }
+        return (int) child.getExitCode();
+    };
+
+    std::string output;
+    EXPECT_EQ (runBinary ({"--help"}, output), 0);
+    EXPECT_NE (output.find ("Usage: olvex-render [options] INPUT..."), std::string::npos);
+    EXPECT_EQ (runBinary ({"--gain", "99", "x.wav"}, output), 2);
+
+    ASSERT_EQ (runBinary ({"-o", path ("demo-out.wav")}, output), 0) << output;
+    EXPECT_NE (output.find ("Demo rendered: " + path ("demo-out.wav").toStdString()), std::string::npos) << output;
+
+    const auto demo = readAudio (dir.getChildFile ("olvex-demo.wav"));
+    const auto rendered = readAudio (dir.getChildFile ("demo-out.wav"));
+    ASSERT_EQ (demo.audio.getNumSamples(), 30 * 48000);
+    EXPECT_EQ (demo.audio.getNumChannels(), 2);
+    EXPECT_EQ (demo.rate, 48000.0);
+    EXPECT_EQ (rendered.audio.getNumSamples(), demo.audio.getNumSamples());
+
+    // A loud and a quiet section, far apart in level.
+    auto rmsDb = [&] (double from, double to)
+    {
+        const int a = (int) (from * 48000), n = (int) ((to - from) * 48000);
+        return juce::Decibels::gainToDecibels (demo.audio.getRMSLevel (0, a, n));
+    };
+    EXPECT_GT (rmsDb (11.0, 19.0) - rmsDb (21.0, 29.0), 15.0f);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (demo.audio.getMagnitude (0, demo.audio.getNumSamples())), -0.3f, 0.1f);
+
+    // The loud section's peaks, just under full scale, went through the limiter (the -1 dB ceiling by default).
+    EXPECT_LT (rendered.audio.getMagnitude (0, rendered.audio.getNumSamples()),
+               demo.audio.getMagnitude (0, demo.audio.getNumSamples()) * juce::Decibels::decibelsToGain (-0.2f));
+}

@@ -1,0 +1,122 @@
+// Loads the built plug-in bundles with JUCE's own hosting code, as a DAW would: the plug-in must
+// load, report its latency and parameters, process audio and round-trip its state.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+juce::String vst3Path, lv2Path;
+
+std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, const juce::String& path)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, path);
+    if (found.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (100) == name)
+            return param;
+    return nullptr;
+}
+
+void checkInstance (juce::AudioPluginInstance& plugin, juce::AudioPluginFormat& format, const juce::String& path,
+                    bool expectGainReductionMeter)
+{
+    EXPECT_EQ (plugin.getName(), "T73 Olvex");
+
+    for (const char* name : { "Gain", "Composure", "Grip", "Energy", "Foresight", "Ceiling", "Trim", "Bypass", "Match" })
+        EXPECT_NE (findParameter (plugin, name), nullptr) << name;
+    EXPECT_EQ (findParameter (plugin, "Gain Reduction") != nullptr, expectGainReductionMeter);
+
+    plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin.prepareToPlay (48000.0, 512);
+
+    // A loud sine, driven well above the -1 dB ceiling: it must come out finite and held down.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int block = 0; block < 100; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 1.8f * std::sin (0.0573f * (float) (block * 512 + i)));
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+        if (block > 10)
+            peak = std::max (peak, buffer.getMagnitude (0, 512));
+    }
+    EXPECT_GT (peak, 0.3f);
+    EXPECT_LT (peak, 1.0f);
+
+    // LV2 reports latency through a port that is read while running, so ask after processing.
+    EXPECT_EQ (plugin.getLatencySamples(), 3);
+
+    // State: move a parameter, save, load into a fresh instance. Some formats deliver parameter
+    // changes with the next block, so run one before saving and after restoring.
+    auto* trim = findParameter (plugin, "Trim");
+    ASSERT_NE (trim, nullptr);
+    trim->setValueNotifyingHost (0.25f);
+    plugin.processBlock (buffer, midi);
+    plugin.releaseResources();
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    EXPECT_GT (state.getSize(), 0u);
+
+    auto second = load (format, path);
+    ASSERT_NE (second, nullptr);
+    second->setPlayConfigDetails (2, 2, 48000.0, 512);
+    second->prepareToPlay (48000.0, 512);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    second->processBlock (buffer, midi);
+    auto* trim2 = findParameter (*second, "Trim");
+    ASSERT_NE (trim2, nullptr);
+    EXPECT_NEAR (trim2->getValue(), trim->getValue(), 1.0e-4);
+}
+}
+
+TEST (HostLoad, Vst3)
+{
+    juce::VST3PluginFormat format;
+    auto plugin = load (format, vst3Path);
+    ASSERT_NE (plugin, nullptr) << vst3Path;
+    checkInstance (*plugin, format, vst3Path, true);
+}
+
+TEST (HostLoad, Lv2)
+{
+    // LV2 hosts scan a search path for bundles and name plug-ins by URI.
+    juce::LV2PluginFormat format;
+    const juce::String uri = "https://verndale.audio/plugins/t73-olvex";
+    const auto found = format.searchPathsForPlugins (juce::FileSearchPath (juce::File (lv2Path).getParentDirectory().getFullPathName()),
+                                                     true, false);
+    ASSERT_TRUE (found.contains (uri)) << found.joinIntoString (", ");
+    auto plugin = load (format, uri);
+    ASSERT_NE (plugin, nullptr) << lv2Path;
+    checkInstance (*plugin, format, uri, false);
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    if (argc < 3)
+    {
+        std::cerr << "usage: olvex_host_tests VST3_BUNDLE LV2_BUNDLE\n";
+        return 2;
+    }
+    vst3Path = argv[1];
+    lv2Path = argv[2];
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,164 @@
+#include "FileRenderer.h"
+
+#include "engine/PluginProcessor.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace OlvexRender
+{
+FileResult RenderJob::describe() const
+{
+    FileResult r;
+    r.inputName = inputName;
+    r.input = input.file;
+    r.output = output;
+    r.layoutName = channels.layoutName;
+    r.channelsFromMask = channels.fromMask;
+    r.sampleRate = input.sampleRate;
+    r.numChannels = input.numChannels;
+    r.numSamples = input.numSamples;
+    r.formatName = outputFormat.formatName;
+    r.sampleFormat = AudioFileIO::sampleFormatName (outputFormat.bits, outputFormat.isFloat);
+    r.notes = outputFormat.notes;
+    return r;
+}
+
+std::unique_ptr<PluginProcessor> createProcessor (const RenderJob& job, const juce::MemoryBlock& settingsState,
+                                                  juce::String& error)
+{
+    auto processor = std::make_unique<PluginProcessor>();
+    processor->setStateInformation (settingsState.getData(), (int) settingsState.getSize());
+
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (job.channels.layout);
+    buses.outputBuses.add (job.channels.layout);
+    if (! processor->setBusesLayout (buses))
+    {
+        error = "the plug-in does not accept the " + job.channels.layoutName + " layout";
+        return {};
+    }
+
+    processor->setNonRealtime (true);
+    processor->setRateAndBufferSizeDetails (job.input.sampleRate, job.blockSize);
+    processor->prepareToPlay (job.input.sampleRate, job.blockSize);
+    return processor;
+}
+
+namespace
+{
+    float peakOf (const float* const* channels, int numChannels, int numSamples)
+    {
+        float peak = 0.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (channels[ch], numSamples);
+            peak = juce::jmax (peak, std::abs (range.getStart()), std::abs (range.getEnd()));
+        }
+        return peak;
+    }
+
+    float toDb (float linear)
+    {
+        return linear > 1.0e-7f ? juce::Decibels::gainToDecibels (linear, -140.0f) : -140.0f;
+    }
+} // namespace
+
+FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
+                       std::atomic<juce::int64>& samplesDone, const std::atomic<bool>* cancel)
+{
+    const auto startTime = std::chrono::steady_clock::now();
+    FileResult result = job.describe();
+
+    auto fail = [&] (const juce::String& message)
+    {
+        result.written = false;
+        result.error = message;
+        return result;
+    };
+
+    juce::AudioFormatManager formats;
+    AudioFileIO::registerFormats (formats);
+
+    juce::String error;
+    auto reader = AudioFileIO::openReader (formats, job.input.file, error);
+    if (reader == nullptr)
+        return fail (error);
+
+    const int numChannels = job.input.numChannels;
+    const int blockSize = job.blockSize;
+    const auto& busOf = job.channels.busChannelOfFileChannel;
+    jassert ((int) busOf.size() == numChannels && (int) reader->numChannels == numChannels);
+
+    AudioFileIO::AtomicWriter writer;
+    error = writer.open (job.output, job.outputFormat, job.input.sampleRate, numChannels, blockSize);
+    if (error.isNotEmpty())
+        return fail (error);
+
+    // The bus buffer holds the plug-in's channel order; the file side sees it through pointer
+    // tables in the file's own order, so nothing is copied to reorder.
+    juce::AudioBuffer<float> bus (numChannels, blockSize);
+    std::vector<float*> fileToBus ((size_t) numChannels);
+    std::vector<const float*> busToFile ((size_t) numChannels);
+    juce::MidiBuffer midi;
+
+    auto* bypass = processor.getBypassParameter();
+    const bool bypassed = bypass != nullptr && bypass->getValue() >= 0.5f;
+    const int latency = (job.keepLatency || bypassed) ? 0 : processor.getLatencySamples();
+
+    const juce::int64 inputLength = job.input.numSamples;
+    const juce::int64 streamLength = inputLength + latency; // the input, then silence to flush the delay
+    juce::int64 toSkip = latency;
+    float inputPeak = 0.0f, outputPeak = 0.0f;
+
+    for (juce::int64 pos = 0; pos < streamLength; pos += blockSize)
+    {
+        if (cancel != nullptr && cancel->load())
+            return fail ("cancelled");
+
+        const int n = (int) juce::jmin ((juce::int64) blockSize, streamLength - pos);
+        const int fromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, inputLength - pos);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            fileToBus[(size_t) ch] = bus.getWritePointer (busOf[(size_t) ch]);
+
+        if (fromFile > 0)
+        {
+            if (! reader->read (fileToBus.data(), numChannels, pos, fromFile))
+                return fail ("read error at sample " + juce::String (pos));
+            inputPeak = juce::jmax (inputPeak, peakOf (fileToBus.data(), numChannels, fromFile));
+        }
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::clear (bus.getWritePointer (ch, fromFile), n - fromFile);
+
+        juce::AudioBuffer<float> block (bus.getArrayOfWritePointers(), numChannels, n);
+        processor.processBlock (block, midi);
+
+        const int skip = (int) juce::jmin ((juce::int64) n, toSkip);
+        toSkip -= skip;
+
+        if (n > skip)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                busToFile[(size_t) ch] = bus.getReadPointer (busOf[(size_t) ch], skip);
+
+            outputPeak = juce::jmax (outputPeak, peakOf (busToFile.data(), numChannels, n - skip));
+            if (! writer.write (busToFile.data(), n - skip))
+                return fail (AudioFileIO::describeUnwritable (job.output));
+        }
+
+        samplesDone.fetch_add (fromFile);
+    }
+
+    error = writer.commit();
+    if (error.isNotEmpty())
+        return fail (error);
+
+    result.written = true;
+    result.inputPeakDb = toDb (inputPeak);
+    result.outputPeakDb = toDb (outputPeak);
+    result.clippedSamples = writer.getNumClippedSamples();
+    result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - startTime).count();
+    return result;
+}
+} // namespace OlvexRender

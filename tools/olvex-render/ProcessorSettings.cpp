@@ -1,0 +1,59 @@
+#include "ProcessorSettings.h"
+
+#include "engine/ParameterIds.h"
+#include "engine/PluginProcessor.h"
+
+namespace OlvexRender
+{
+juce::String setParameter (PluginProcessor& processor, const ParameterOption& option, float plainValue)
+{
+    auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameterTree().getParameter (option.id));
+    if (param == nullptr)
+        return juce::String (option.flag) + ": the plug-in has no such parameter";
+
+    const auto& range = param->getNormalisableRange();
+    if (! (plainValue >= range.start && plainValue <= range.end))
+    {
+        const juce::String unit = juce::String (option.unit).isEmpty() ? juce::String() : " " + juce::String (option.unit);
+        return juce::String (option.flag) + " " + juce::String (plainValue) + ": out of range (" + param->getName (64) + " takes " + juce::String (range.start) + " to " + juce::String (range.end) + unit + ")";
+    }
+
+    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    return {};
+}
+
+juce::String buildSettingsState (const Options& options, juce::MemoryBlock& state)
+{
+    PluginProcessor processor;
+
+    if (options.preset != juce::File())
+    {
+        juce::MemoryBlock chunk;
+        if (! options.preset.existsAsFile())
+            return "--preset " + options.preset.getFullPathName() + ": no such file";
+        if (! options.preset.loadFileAsData (chunk))
+            return "--preset " + options.preset.getFullPathName() + ": cannot read the file";
+
+        // The processor ignores a chunk it cannot read; a preset the user names must not be ignored silently.
+        if (juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()) == nullptr)
+            return "--preset " + options.preset.getFullPathName() + ": not a T73 Olvex preset (no state chunk in it)";
+
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+
+    if (options.bypass)
+        if (auto* bypass = processor.getParameterTree().getParameter (ParameterIds::bypass))
+            bypass->setValueNotifyingHost (1.0f);
+
+    for (const auto& setting : options.parameters)
+    {
+        const auto error = setParameter (processor, *setting.option, setting.value);
+        if (error.isNotEmpty())
+            return error;
+    }
+
+    state.reset();
+    processor.getStateInformation (state);
+    return {};
+}
+} // namespace OlvexRender

@@ -1,0 +1,296 @@
+#include "RenderOptions.h"
+
+#include "engine/BusLayouts.h"
+#include "engine/ParameterIds.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace OlvexRender
+{
+const std::vector<ParameterOption>& parameterOptions()
+{
+    static const std::vector<ParameterOption> options{
+        {"--gain", ParameterIds::gain, "dB"},
+        {"--composure", ParameterIds::composure, ""},
+        {"--grip", ParameterIds::grip, ""},
+        {"--energy", ParameterIds::energy, ""},
+        {"--foresight", ParameterIds::foresight, ""},
+        {"--ceiling", ParameterIds::ceiling, "dB"},
+        {"--trim", ParameterIds::trim, "dB"},
+    };
+    return options;
+}
+
+namespace
+{
+    // Strict: the whole text must be one finite number, so "3dB" or "loud" is refused rather than read as 3 or 0.
+    bool parseNumber (const juce::String& text, double& result)
+    {
+        const auto s = text.trim().toStdString();
+        if (s.empty())
+            return false;
+
+        char* end = nullptr;
+        result = std::strtod (s.c_str(), &end);
+        return end != nullptr && *end == '\0' && std::isfinite (result);
+    }
+
+    bool parseInteger (const juce::String& text, int lo, int hi, int& result)
+    {
+        double v = 0.0;
+        if (! parseNumber (text, v) || v != std::floor (v) || v < lo || v > hi)
+            return false;
+        result = (int) v;
+        return true;
+    }
+
+    juce::File fileFromArgument (const juce::String& arg)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+    }
+
+    const ParameterOption* findParameterOption (const juce::String& flag)
+    {
+        for (const auto& p : parameterOptions())
+            if (flag == p.flag)
+                return &p;
+        return nullptr;
+    }
+} // namespace
+
+ParseResult parseArguments (const juce::StringArray& args)
+{
+    ParseResult r;
+    auto& o = r.options;
+    bool optionsEnded = false;
+    bool outputGiven = false, outDirGiven = false;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        juce::String arg = args[i];
+
+        if (optionsEnded || ! arg.startsWith ("-") || arg == "-")
+        {
+            o.inputs.push_back (fileFromArgument (arg));
+            o.inputArguments.add (arg);
+            continue;
+        }
+
+        if (arg == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+
+        // "--name=value" is read as "--name value".
+        juce::String inlineValue;
+        bool hasInlineValue = false;
+        if (arg.startsWith ("--") && arg.containsChar ('='))
+        {
+            inlineValue = arg.fromFirstOccurrenceOf ("=", false, false);
+            arg = arg.upToFirstOccurrenceOf ("=", false, false);
+            hasInlineValue = true;
+        }
+
+        // Every option but the switches takes the next argument as its value, even when it starts
+        // with a minus sign ("--ceiling -1").
+        auto takeValue = [&] (juce::String& value) -> bool
+        {
+            if (hasInlineValue)
+            {
+                value = inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size())
+            {
+                r.error = arg + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+
+        auto isSwitch = [&] (const char* name)
+        {
+            if (arg != name)
+                return false;
+            if (hasInlineValue)
+                r.error = arg + " takes no value";
+            return true;
+        };
+
+        juce::String value;
+
+        if (arg == "-h" || isSwitch ("--help"))
+        {
+            o.help = true;
+        }
+        else if (isSwitch ("--bypass"))
+        {
+            o.bypass = true;
+        }
+        else if (isSwitch ("--keep-latency"))
+        {
+            o.keepLatency = true;
+        }
+        else if (auto* param = findParameterOption (arg))
+        {
+            if (! takeValue (value))
+                return r;
+            double v = 0.0;
+            if (! parseNumber (value, v))
+            {
+                r.error = arg + " " + value + ": not a number";
+                return r;
+            }
+            o.parameters.push_back ({param, (float) v});
+        }
+        else if (arg == "-o" || arg == "--output")
+        {
+            if (! takeValue (value))
+                return r;
+            if (value.isEmpty())
+            {
+                r.error = arg + " needs a file name";
+                return r;
+            }
+            o.output = fileFromArgument (value);
+            outputGiven = true;
+        }
+        else if (arg == "--out-dir")
+        {
+            if (! takeValue (value))
+                return r;
+            if (value.isEmpty())
+            {
+                r.error = "--out-dir needs a directory";
+                return r;
+            }
+            o.outDir = fileFromArgument (value);
+            outDirGiven = true;
+        }
+        else if (arg == "--layout")
+        {
+            if (! takeValue (value))
+                return r;
+            if (BusLayouts::fromName (value).isDisabled())
+            {
+                juce::StringArray names;
+                for (const auto& l : BusLayouts::all())
+                    names.add (l.name);
+                r.error = "--layout " + value + ": unknown layout (one of " + names.joinIntoString (", ") + ")";
+                return r;
+            }
+            o.layoutName = value.toLowerCase();
+        }
+        else if (arg == "--block")
+        {
+            if (! takeValue (value))
+                return r;
+            if (! parseInteger (value, 1, 1 << 16, o.blockSize))
+            {
+                r.error = "--block " + value + ": needs a whole number from 1 to 65536";
+                return r;
+            }
+        }
+        else if (arg == "--bits")
+        {
+            if (! takeValue (value))
+                return r;
+            if (value == "16")
+                o.bits = 16;
+            else if (value == "24")
+                o.bits = 24;
+            else if (value == "32f")
+                o.bits = 32;
+            else
+            {
+                r.error = "--bits " + value + ": one of 16, 24, 32f";
+                return r;
+            }
+        }
+        else if (arg == "-j" || arg == "--jobs" || (arg.startsWith ("-j") && ! arg.startsWith ("--")))
+        {
+            if (arg.startsWith ("-j") && arg.length() > 2)
+                value = arg.substring (2); // "-j4"
+            else if (! takeValue (value))
+                return r;
+            if (! parseInteger (value, 1, 256, o.jobs))
+            {
+                r.error = "-j " + value + ": needs a whole number from 1 to 256";
+                return r;
+            }
+        }
+        else if (arg == "--preset" || arg == "--save-preset")
+        {
+            if (! takeValue (value))
+                return r;
+            if (value.isEmpty())
+            {
+                r.error = arg + " needs a file name";
+                return r;
+            }
+            (arg == "--preset" ? o.preset : o.savePreset) = fileFromArgument (value);
+        }
+        else
+        {
+            r.error = "unknown option " + arg;
+            return r;
+        }
+
+        if (r.error.isNotEmpty())
+            return r;
+    }
+
+    if (outputGiven && outDirGiven)
+        r.error = "-o and --out-dir cannot be combined";
+    else if (outputGiven && o.inputs.size() > 1)
+        r.error = "-o names the output of a single input; use --out-dir for several";
+
+    return r;
+}
+
+juce::String usageText()
+{
+    return "Usage: olvex-render [options] INPUT...\n"
+           "\n"
+           "Runs WAV, AIFF or FLAC files through the T73 Olvex processor, the same one the plug-in\n"
+           "hosts load. Each INPUT is written to NAME.olvex.EXT next to it (or in --out-dir), in\n"
+           "the input's format, bit depth and channel order. Without an INPUT a built-in demo\n"
+           "programme (30 s, stereo, 48 kHz) is written to olvex-demo.wav (in the current\n"
+           "directory, --out-dir, or beside -o FILE) and rendered to olvex-demo.olvex.wav or FILE.\n"
+           "\n"
+           "Output:\n"
+           "  -o FILE              output file of a single input (its extension picks the format)\n"
+           "  --out-dir DIR        put the outputs in DIR (created if missing)\n"
+           "  --bits 16|24|32f     output sample format (default: as the input)\n"
+           "  --keep-latency       keep the plug-in's 3-sample delay (default: compensated, so\n"
+           "                       the output lines up with the input)\n"
+           "\n"
+           "Settings (plain values as the plug-in shows them, snapped to its 0.1 steps):\n"
+           "  --gain DB            -12 to 12        (default 0)\n"
+           "  --composure N        0 to 100         (default 50)\n"
+           "  --grip N             0 to 100         (default 50)\n"
+           "  --energy N           0 to 100         (default 50)\n"
+           "  --foresight N        0 to 100         (default 50)\n"
+           "  --ceiling DB         -24 to 0         (default -1)\n"
+           "  --trim DB            -12 to 6         (default 0)\n"
+           "  --bypass             pass the audio through unprocessed\n"
+           "  --preset FILE        start from a preset (a state chunk file, e.g. .T73Preset);\n"
+           "                       settings given on the command line override it\n"
+           "  --save-preset FILE   write the settings used to FILE (with no INPUT, only that)\n"
+           "\n"
+           "Processing:\n"
+           "  --layout NAME        channel layout where the channel count allows several:\n"
+           "                       mono, stereo, lcr, quad, 5.1, 7.1, 5.1.2, 5.1.4, 7.1.2, 7.1.4, 9.1.6\n"
+           "                       (default: from the WAV channel mask, else by channel count)\n"
+           "  --block N            block size in samples (default 512)\n"
+           "  -j N                 files rendered in parallel (default: one per CPU)\n"
+           "  -h, --help           show this text\n"
+           "\n"
+           "File channels are matched to the plug-in's speakers by the WAV channel mask when the\n"
+           "file has one, otherwise they are taken in the standard WAV speaker order of the layout.\n"
+           "Exit status: 0 when every output was written, 1 when a file failed, 2 for a bad command line.\n";
+}
+} // namespace OlvexRender

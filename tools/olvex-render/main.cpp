@@ -1,0 +1,37 @@
+// olvex-render: runs audio files through the T73 Olvex processor offline. See RenderTool.h.
+#include "RenderTool.h"
+
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt (int)
+{
+    // Only a flag: the renderer stops between blocks and removes its unfinished temporary files.
+    interrupted.store (true);
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    std::signal (SIGINT, onInterrupt);
+    std::signal (SIGTERM, onInterrupt);
+
+    int status = 0;
+    {
+        // The processor's timers need a message manager; this one needs no display.
+        juce::ScopedJuceInitialiser_GUI juce;
+        status = OlvexRender::run (args, std::cout, std::cerr, isatty (STDERR_FILENO) != 0, &interrupted);
+    }
+    return status;
+}
