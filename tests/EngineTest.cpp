@@ -216,7 +216,9 @@ TEST (SkyReference, ForesightZeroSettlesTheSmoothingTimeOnOneSecond)
         EXPECT_EQ (runner.engine.getSkyReference().getSkyTau(), 1.0);
         runner.run (1, 512, steadyTone, [] (int, double* const*, int) {});
         if (foresight == 0.0f)
+        {
             EXPECT_EQ (runner.engine.getSkyReference().getSkyTau(), 3.0 + (1.0 - 3.0) * SkyReference::tauFallCoef);
+        }
 
         runner.run (600, 512, steadyTone, [] (int, double* const*, int) {});
 

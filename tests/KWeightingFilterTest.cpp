@@ -72,8 +72,10 @@ TEST (KWeightingFilter, StaysCloseToThePublishedCurveAndAlikeAtEveryRate)
 
         // The same curve at other rates (below where their Nyquist bends it).
         if (f <= 10000.0)
+        {
             for (const double fs : { 44100.0, 96000.0, 192000.0 })
                 EXPECT_NEAR (measuredGainDb (f, fs), ours, 0.05) << f << " Hz at " << fs;
+        }
     }
 }
 

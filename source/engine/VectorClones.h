@@ -1,11 +1,12 @@
 #pragma once
 
-/** Marks a function whose loops the compiler vectorises to be built three times, for baseline
-    x86-64, AVX2/FMA and AVX-512, with the best one the CPU supports picked at load time. The
-    shipped binary stays baseline x86-64. Where the toolchain or platform has no such dispatch
-    the mark is empty and the baseline build serves. */
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
- #define OLVEX_VECTOR_CLONES __attribute__ ((target_clones ("default", "arch=x86-64-v3", "arch=x86-64-v4")))
+/** Marks a function whose loops the compiler vectorises to be built for AVX-512, AVX2 and the
+    baseline, with the loader picking the best the CPU has; the shipped binary stays baseline
+    x86-64. FMA stays off in every variant and the marked loops are element-wise, so each
+    variant rounds exactly as the baseline does and results never depend on the machine. Where
+    the toolchain or the object format has no such dispatch the mark is empty. */
+#if defined (__x86_64__) && defined (__ELF__) && (defined (__GNUC__) || defined (__clang__)) && ! defined (__SANITIZE_THREAD__)
+ #define OLVEX_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 #else
  #define OLVEX_VECTOR_CLONES
 #endif
