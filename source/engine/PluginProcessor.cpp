@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include <limits>
+
 #include "BusLayouts.h"
 #include "CeilingClipper.h"
 #include "ParameterIds.h"
@@ -242,6 +244,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     preparedChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
 
     oversampler.prepare (preparedBlockSize, preparedChannels, sampleRate);
+    engine.prepare (sampleRate, preparedBlockSize, preparedChannels, mainChannels);
     setLatencySamples (oversampler.getLatencySamples());
 
     if (doubleBuffer.getNumChannels() != preparedChannels || doubleBuffer.getNumSamples() != preparedBlockSize)
@@ -253,6 +256,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 void PluginProcessor::releaseResources()
 {
     oversampler.reset();
+    engine.reset();   // also returns the sky reference time to 1 s
+    publishEngineReadings();
 }
 
 //==============================================================================
@@ -328,15 +333,58 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
     if (numSamples < 1 || numInputs < 1)
         return;
 
-    const float ceilingDb = getMirror (ceilingMirror);
+    // A non-finite sample from the host would stay in every recursive state (filters, mean
+    // squares, followers, the suspension) for good; it is taken in as silence instead.
+    for (int ch = 0; ch < numInputs; ++ch)
+    {
+        double* x = channels[ch];
+        for (int i = 0; i < numSamples; ++i)
+            x[i] = std::abs (x[i]) <= std::numeric_limits<double>::max() ? x[i] : 0.0;
+    }
+
+    StabilizerEngine::Controls controls;
+    controls.gainDb = getMirror (gainMirror);
+    controls.composure = getMirror (composureMirror);
+    controls.grip = getMirror (gripMirror);
+    controls.energy = getMirror (energyMirror);
+    controls.foresight = getMirror (foresightMirror);
+    controls.ceilingDb = getMirror (ceilingMirror);
     const bool bypassed = getMirror (bypassMirror) > 0.5f;
 
     if (bypassed)
         return;
 
+    engine.beginBlock (controls);
+
+    // Step 6: Gain on every channel.
+    engine.applyGain (channels, numInputs, numSamples);
+
+    // Steps 7-8: the sky reference at the base rate.
+    engine.updateSkyReference (channels, numInputs, numSamples);
+
+    // Step 9: up to 8x.
     double* const* up = oversampler.upsample (channels, numInputs, numSamples);
-    CeilingClipper::process (up, numInputs, numSamples * Oversampler::factor, (double) ceilingDb);
+
+    // Step 10: grip and skyhook on the main channels.
+    engine.processOversampled (up, numInputs, numSamples, getSampleRate());
+    publishEngineReadings();
+
+    CeilingClipper::process (up, numInputs, numSamples * Oversampler::factor, (double) controls.ceilingDb);
     oversampler.downsample (channels, numInputs, numSamples);
+}
+
+void PluginProcessor::publishEngineReadings() noexcept
+{
+    const auto& r = engine.getReadings();
+    sustainedGrDb.store (r.sustainedGrDb, std::memory_order_relaxed);
+    gripBlockMaxDb.store (r.gripBlockMaxDb, std::memory_order_relaxed);
+    grMaxCandidateDb.store (r.grMaxCandidateDb, std::memory_order_relaxed);
+    gripActive.store (r.gripActive, std::memory_order_relaxed);
+
+    for (float held = gripAccumulatorDb.load (std::memory_order_relaxed);
+         r.gripBlockMaxDb > held && ! gripAccumulatorDb.compare_exchange_weak (held, r.gripBlockMaxDb);)
+    {
+    }
 }
 
 //==============================================================================
