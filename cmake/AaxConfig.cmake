@@ -1,12 +1,19 @@
 # What the plug-in declares to an AAX host, kept in one place so that a build with an AAX SDK
 # and the tests read the same values (the tests check the generated header).
 set (OLVEX_AAX_PACKAGE_NAME "T73 Olvex")
+set (OLVEX_AAX_PLUGIN_NAME "T73 Olvex")
 set (OLVEX_AAX_MANUFACTURER "Verndale")
 set (OLVEX_AAX_PACKAGE_VERSION 0x10101)
 set (OLVEX_AAX_CATEGORY 0x202)
 set (OLVEX_AAX_INPUT_PORT "T73 Olvex")
 set (OLVEX_AAX_OUTPUT_PORT "T73 Olvex Out")
 set (OLVEX_AAX_LATENCY 3)
+set (OLVEX_AAX_METER_PARAMETER "Gain Reduction")
+# What juce_add_plugin in Plugin.cmake must agree with (the tests compare them with the
+# JucePlugin_* definitions the AAX wrapper reads).
+set (OLVEX_AAX_IDENTIFIER "com.verndale.t73olvex")
+set (OLVEX_AAX_MANUFACTURER_CODE "Vrnd")
+set (OLVEX_AAX_PRODUCT_CODE "T73o")
 
 configure_file ("${CMAKE_CURRENT_SOURCE_DIR}/cmake/AaxDeclarations.h.in"
                 "${CMAKE_CURRENT_BINARY_DIR}/generated/AaxDeclarations.h" @ONLY)

@@ -14,7 +14,7 @@ juce_add_plugin (T73Olvex
     COMPANY_NAME "Verndale"
     COMPANY_WEBSITE "https://verndale.audio"
     BUNDLE_ID "com.verndale.t73olvex"
-    DESCRIPTION "Stabilizing Limiter"
+    DESCRIPTION "T73 Olvex"
     VERSION 1.1.1
     PLUGIN_MANUFACTURER_CODE Vrnd
     PLUGIN_CODE T73o

@@ -5,6 +5,7 @@
 #include "AllocationCounter.h"
 #include "MeterRig.h"
 #include "engine/ParameterIds.h"
+#include "metering/MeterMath.h"
 
 using namespace MeterRig;
 using Set = juce::AudioChannelSet;
@@ -15,6 +16,18 @@ namespace
 SignalFunction squareWave (double amplitude = 1.0, int period = 48)
 {
     return [amplitude, period] (int, long t) { return (t % period) < period / 2 ? amplitude : -amplitude; };
+}
+
+/** Quiet programme with Energy at 0: the engine then only applies Gain, so the loudness
+    difference is Gain itself. */
+void makeTransparent (Rig& rig)
+{
+    rig.set (Id::energy, 0.0f);
+}
+
+float softLimit (float d)
+{
+    return (float) (18.0 * std::tanh ((double) d / 18.0));
 }
 
 double rms (const juce::AudioBuffer<double>& b, int ch)
@@ -33,27 +46,39 @@ TEST (MeterProcessor, SquareWaveStaysUnderTheCeilingAndTrimShowsOnTheNextBlock)
     rig.run (1.0, squareWave());
 
     EXPECT_LE (rig.meters().getTruePeakMaxDb(), -1.0f + 1.0e-3f);
-    EXPECT_GT (rig.meters().getTruePeakMaxDb(), -1.5f);
     EXPECT_FALSE (rig.meters().isTruePeakOver());
-    const float truePeakBefore = rig.meters().getTruePeakMaxDb();
+
+    // Short full-scale square bursts, one per 100 ms block: the grip holds their peaks near the
+    // ceiling while the loudness stays too low for the skyhook to pull them far down.
+    Rig bursts (Set::stereo(), 4800);
+    const SignalFunction burst = [] (int, long t) { return (t % 4800) < 48 ? ((t % 48) < 24 ? 1.0 : -1.0) : 0.0; };
+    bursts.set (Id::ceiling, -1.0f);
+    bursts.run (1.0, burst);
+    EXPECT_LE (bursts.meters().getTruePeakMaxDb(), -1.0f + 1.0e-3f);
+    EXPECT_FALSE (bursts.meters().isTruePeakOver());
 
     // TRIM +3 dB: the TRIM peak moves with this very block, the true peak from the next one on.
-    rig.set (Id::trim, 3.0f);
-    rig.block (squareWave());
-    EXPECT_NEAR (rig.meters().getTrimPeakDb(), rig.meters().getOutputSamplePeakDb() + 3.0f, 0.01f);
-    EXPECT_GT (rig.meters().getTrimPeakDb(), 1.5f);
-    EXPECT_EQ (rig.meters().getTruePeakMaxDb(), truePeakBefore);
-    EXPECT_FALSE (rig.meters().isTruePeakOver());
+    for (const int target : { 0, 1, 3 })
+        bursts->resetReadout (target);
+    bursts.set (Id::trim, 3.0f);
+    bursts.block (burst);
+    EXPECT_NEAR (bursts.meters().getTrimPeakDb(), bursts.meters().getOutputSamplePeakDb() + 3.0f, 0.01f);
+    EXPECT_EQ (bursts.meters().getTruePeakMax(), bursts.meters().getTruePeakRaw());
+    EXPECT_FALSE (bursts.meters().isTruePeakOver());
 
-    rig.block (squareWave());
-    EXPECT_NEAR (rig.meters().getTruePeakMaxDb(), truePeakBefore + 3.0f, 0.01f);
-    EXPECT_TRUE (rig.meters().isTruePeakOver());
+    bursts.block (burst);
+    EXPECT_NEAR (bursts.meters().getTruePeakMaxDb(), bursts.meters().getTrimPeakDb() - bursts.meters().getOutputSamplePeakDb()
+                                                       + MeterMath::gainToDb (bursts.meters().getTruePeakRaw()), 0.1f);
+    EXPECT_GT (bursts.meters().getTruePeakMaxDb(), 0.0f);
+    EXPECT_TRUE (bursts.meters().isTruePeakOver());
 
-    rig->resetReadout (0);
-    EXPECT_EQ (rig.meters().getTruePeakMaxDb(), -140.0f);
-    EXPECT_EQ (rig.meters().getTruePeakRaw(), 0.0f);
-    EXPECT_FALSE (rig.meters().isTruePeakOver());
-    EXPECT_GT (rig.meters().getTrimPeakDb(), 1.5f);
+    // Target 0 clears both true-peak values and the over, not the TRIM peak.
+    const float trimPeak = bursts.meters().getTrimPeakDb();
+    bursts->resetReadout (0);
+    EXPECT_EQ (bursts.meters().getTruePeakMaxDb(), -140.0f);
+    EXPECT_EQ (bursts.meters().getTruePeakRaw(), 0.0f);
+    EXPECT_FALSE (bursts.meters().isTruePeakOver());
+    EXPECT_EQ (bursts.meters().getTrimPeakDb(), trimPeak);
 }
 
 TEST (MeterProcessor, ReadingsRestartWhenActivityStarts)
@@ -73,8 +98,8 @@ TEST (MeterProcessor, ReadingsRestartWhenActivityStarts)
     // The transport starts: everything time-integrated starts from nothing.
     rig.playHead.playing = true;
     rig.block (tone (-40.0));
-    EXPECT_NEAR (rig.meters().getOutputSamplePeakDb(), -40.0f, 0.5f);
-    EXPECT_NEAR (rig.meters().getInputPeakDb (0), -40.0f, 0.5f);
+    EXPECT_LT (rig.meters().getOutputSamplePeakDb(), -39.5f);   // the engine may still hold some reduction
+    EXPECT_NEAR (rig.meters().getInputPeakDb (0), -40.0f, 0.01f);
     EXPECT_EQ (rig.loudness().getIntegratedLufs(), -140.0f);
     EXPECT_EQ (rig.loudness().getGatedBlockCount(), 0);
 
@@ -83,7 +108,8 @@ TEST (MeterProcessor, ReadingsRestartWhenActivityStarts)
     rig.playHead.playing = false;
     rig.run (0.2, silence());
     rig.block (tone (-60.0));
-    EXPECT_NEAR (rig.meters().getOutputSamplePeakDb(), -60.0f, 0.5f);
+    EXPECT_LT (rig.meters().getOutputSamplePeakDb(), -59.5f);
+    EXPECT_NEAR (rig.meters().getInputPeakDb (1), -60.0f, 0.01f);
     EXPECT_EQ (rig.loudness().getIntegratedLufs(), -140.0f);
 
     // A host without transport information counts as playing; the tempo is published.
@@ -123,37 +149,48 @@ TEST (MeterProcessor, MatchAttenuatesTheLouderPath)
     Rig louder, reference;
     for (auto* r : { &louder, &reference })
     {
+        makeTransparent (*r);
         r->set (Id::gain, 4.0f);
         r->run (3.0, tone (-30.0));
     }
 
+    const float d = louder.loudness().getInputIntegratedLufs() - louder.loudness().getIntegratedLufs();
+    ASSERT_NEAR (d, -4.0f, 0.05f);
+
     louder.set (Id::match, 1.0f);
     EXPECT_EQ (louder->getMirror (PluginProcessor::matchMirror), 1.0f);
-    EXPECT_NEAR (louder.loudness().getMatchProcessedGainDb(), -3.94f, 0.01f);
+    EXPECT_FLOAT_EQ (louder.loudness().getMatchProcessedGainDb(), softLimit (d));
+    EXPECT_NEAR (louder.loudness().getMatchProcessedGainDb(), -3.94f, 0.03f);
     EXPECT_EQ (louder.loudness().getMatchBypassGainDb(), 0.0f);
 
     louder.block (tone (-30.0));
     reference.block (tone (-30.0));
-    EXPECT_NEAR (20.0 * std::log10 (rms (louder.buffer, 0) / rms (reference.buffer, 0)), -3.94, 0.01);
+    EXPECT_NEAR (20.0 * std::log10 (rms (louder.buffer, 0) / rms (reference.buffer, 0)), softLimit (d), 1.0e-4);
     // Readings come from before MATCH: they do not move when it engages.
-    EXPECT_NEAR (louder.loudness().getShortTermLufs(), reference.loudness().getShortTermLufs(), 1.0e-4);
+    EXPECT_FLOAT_EQ (louder.loudness().getShortTermLufs(), reference.loudness().getShortTermLufs());
 
     // -2 LU: the bypass path is turned down by 1.99 dB, the processed one not at all.
     Rig quieter;
+    makeTransparent (quieter);
     quieter.set (Id::gain, -2.0f);
     quieter.run (3.0, tone (-30.0));
+    const float dq = quieter.loudness().getInputIntegratedLufs() - quieter.loudness().getIntegratedLufs();
+    ASSERT_NEAR (dq, 2.0f, 0.05f);
+
     quieter.set (Id::match, 1.0f);
-    EXPECT_NEAR (quieter.loudness().getMatchBypassGainDb(), -1.99f, 0.01f);
+    EXPECT_FLOAT_EQ (quieter.loudness().getMatchBypassGainDb(), -softLimit (dq));
+    EXPECT_NEAR (quieter.loudness().getMatchBypassGainDb(), -1.99f, 0.03f);
     EXPECT_EQ (quieter.loudness().getMatchProcessedGainDb(), 0.0f);
     quieter.set (Id::bypass, 1.0f);
     quieter.block (tone (-30.0));
-    EXPECT_NEAR (20.0 * std::log10 (rms (quieter.buffer, 0)), -30.0 - 3.01 - 1.99, 0.02);
+    const double dryRms = std::pow (10.0, -30.0 / 20.0) / std::sqrt (2.0);
+    EXPECT_NEAR (20.0 * std::log10 (rms (quieter.buffer, 0) / dryRms), -softLimit (dq), 1.0e-3);
 
     // Off: the gains are gone.
     quieter.set (Id::match, 0.0f);
     EXPECT_EQ (quieter.loudness().getMatchBypassGainDb(), 0.0f);
     quieter.block (tone (-30.0));
-    EXPECT_NEAR (20.0 * std::log10 (rms (quieter.buffer, 0)), -30.0 - 3.01, 0.02);
+    EXPECT_NEAR (20.0 * std::log10 (rms (quieter.buffer, 0) / dryRms), 0.0, 1.0e-3);
 }
 
 TEST (MeterProcessor, MatchIsRefusedBeforeBothSidesIntegrate)
@@ -175,6 +212,7 @@ TEST (MeterProcessor, CommitMatchToTrim)
     // The engine adds 4 LU: TRIM comes down by 3.94 dB (to its 0.1 dB step) and the integrated
     // readings start again, so a second press does nothing.
     Rig rig;
+    makeTransparent (rig);
     rig.set (Id::gain, 4.0f);
     rig.run (3.0, tone (-30.0));
     rig->commitMatchToTrim();
@@ -186,6 +224,7 @@ TEST (MeterProcessor, CommitMatchToTrim)
 
     // The engine removes loudness: nothing to commit, nothing cleared.
     Rig quieter;
+    makeTransparent (quieter);
     quieter.set (Id::gain, -2.0f);
     quieter.run (3.0, tone (-30.0));
     quieter->commitMatchToTrim();
@@ -194,6 +233,7 @@ TEST (MeterProcessor, CommitMatchToTrim)
 
     // A -3 dB commit from Trim -11 stops at the range's end, -12.
     Rig clamped;
+    makeTransparent (clamped);
     clamped.set (Id::gain, 3.0f);
     clamped.run (3.0, tone (-30.0));
     clamped.set (Id::trim, -11.0f);
@@ -257,6 +297,24 @@ TEST (MeterProcessor, LfeOnlyReadsNothingButItsOwnPeak)
     EXPECT_EQ (rig.loudness().getIntegratedLufs(), -140.0f);
     EXPECT_EQ (rig.loudness().getInputIntegratedLufs(), -140.0f);
     EXPECT_NEAR (rig.meters().getLfePeakDb(), -6.0f, 0.2f);
+}
+
+TEST (MeterProcessor, GripReductionIsHeldThenFalls)
+{
+    // One full-scale burst, then silence: the engine's grip maximum of that block is held for
+    // 0.5 s and then falls at 20 dB/s.
+    Rig rig;
+    rig.run (0.2, silence());
+    rig.block ([] (int, long t) { return (t % 48) < 24 ? 1.0 : -1.0; });
+    const float grip = rig->getGripBlockMaxDb();
+    ASSERT_GT (grip, 3.0f);
+    EXPECT_FLOAT_EQ (rig.meters().getPeakGrHeldDb(), grip);
+
+    rig.run (0.49, silence());
+    EXPECT_FLOAT_EQ (rig.meters().getPeakGrHeldDb(), grip);
+    rig.run (0.11, silence());   // 0.1 s past the hold
+    EXPECT_NEAR (rig.meters().getPeakGrHeldDb(), grip - 2.0f, 1.0e-3f);
+    EXPECT_GE (rig.meters().getGrMaxDb(), grip);
 }
 
 TEST (MeterProcessor, HostGainReductionValueByWrapper)

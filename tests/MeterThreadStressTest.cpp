@@ -138,10 +138,16 @@ TEST (MeterThreadStress, MessageThreadResetsWhileAudioRuns)
     rig.set (Id::match, 0.0f);
     rig.set (Id::trim, 0.0f);
     rig.set (Id::gain, 0.0f);
+    rig.set (Id::energy, 0.0f);
     rig.playHead.playing = true;
+    rig.run (5.0, silence());   // lets the limiter's sustained reduction relax
     rig->resetReadout (8);
     rig.run (4.0, onChannel (0, tone (-30.0)));   // the first 100 ms still carry the filters' noise tail
-    EXPECT_NEAR (rig->getMeters().getLoudness().getShortTermLufs(), -33.01 - 0.26, 0.02);
-    EXPECT_NEAR (rig->getMeters().getLoudness().getIntegratedLufs(), -33.01 - 0.26, 0.05);
-    EXPECT_EQ (rig->getMeters().getLoudness().getGatedBlockCount(), 37);
+    const auto& loudness = rig->getMeters().getLoudness();
+    EXPECT_NEAR (loudness.getInputShortTermLufs(), -33.01 - 0.26, 0.02);
+    EXPECT_NEAR (loudness.getInputIntegratedLufs(), -33.01 - 0.26, 0.05);
+    EXPECT_NEAR (loudness.getShortTermLufs(), loudness.getInputShortTermLufs(), 0.05);
+    EXPECT_NEAR (loudness.getIntegratedLufs(), loudness.getInputIntegratedLufs(), 0.05);
+    EXPECT_EQ (loudness.getGatedBlockCount(), 37);
+    EXPECT_EQ (loudness.getInputGatedBlockCount(), 37);
 }

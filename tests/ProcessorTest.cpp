@@ -174,39 +174,44 @@ TEST (Processor, FloatAndDoublePathsAgree)
     }
 }
 
-TEST (Processor, OddBlockSizesNeverOverrunAndMatchOneBigBlock)
+TEST (Processor, OddBlockSizesNeverOverrunAndOversizedBlocksMatchPreparedPieces)
 {
-    // The same signal through one prepared-size run and through 0, 1, prime and oversized blocks.
+    // The limiter adapts once per block, so only the same block boundaries give the same result:
+    // a block longer than prepared must be cut exactly into prepared-size pieces.
     constexpr int total = 4096;
     juce::AudioBuffer<double> source (2, total);
     ProcessorHarness::fillProgramme (source, 48000.0, 1.6f, 99u);
 
     auto reference = ProcessorHarness::make (Set::stereo(), 48000.0, 256);
     auto split = ProcessorHarness::make (Set::stereo(), 48000.0, 256);
+    auto odd = ProcessorHarness::make (Set::stereo(), 48000.0, 256);
     juce::MidiBuffer midi;
 
-    juce::AudioBuffer<double> a (source);
-    for (int start = 0; start < total; start += 256)
+    auto run = [&] (PluginProcessor& p, juce::AudioBuffer<double>& buffer, std::initializer_list<int> sizes)
     {
-        juce::AudioBuffer<double> piece (a.getArrayOfWritePointers(), 2, start, 256);
-        reference->processBlock (piece, midi);
-    }
+        int start = 0;
+        for (int size : sizes)
+        {
+            const int n = std::min (size, total - start);
+            juce::AudioBuffer<double> piece (buffer.getArrayOfWritePointers(), 2, start, n);
+            p.processBlock (piece, midi);
+            start += n;
+        }
+        return start;
+    };
 
-    juce::AudioBuffer<double> b (source);
-    const int sizes[] = { 0, 1, 7, 256, 0, 1021, 31, 2, 2779 };  // 1021 and 2779 exceed the prepared 256
-    int start = 0;
-    for (int size : sizes)
-    {
-        const int n = std::min (size, total - start);
-        juce::AudioBuffer<double> piece (b.getArrayOfWritePointers(), 2, start, n);
-        split->processBlock (piece, midi);
-        start += n;
-    }
-    ASSERT_EQ (start, total);
+    juce::AudioBuffer<double> a (source), b (source), c (source);
+    ASSERT_EQ (run (*reference, a, { 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256 }), total);
+    ASSERT_EQ (run (*split, b, { 0, 2816, 0, 1024, 256 }), total);   // 11 and 4 prepared pieces
+    ASSERT_EQ (run (*odd, c, { 0, 1, 7, 256, 0, 1021, 31, 2, 2779 }), total);
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < total; ++i)
-            ASSERT_NEAR (a.getSample (ch, i), b.getSample (ch, i), 1.0e-12) << ch << ":" << i;
+        {
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << ":" << i;
+            ASSERT_TRUE (std::isfinite (c.getSample (ch, i))) << ch << ":" << i;
+            ASSERT_LT (std::abs (c.getSample (ch, i)), 1.0) << ch << ":" << i;
+        }
 }
 
 TEST (Processor, ProcessingAllocatesNothingAfterPrepare)

@@ -600,7 +600,12 @@ TEST_F (RenderTool, BuiltToolRendersTheDemoAndExitsCleanly)
     EXPECT_GT (rmsDb (11.0, 19.0) - rmsDb (21.0, 29.0), 15.0f);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (demo.audio.getMagnitude (0, demo.audio.getNumSamples())), -0.3f, 0.1f);
 
-    // The loud section's peaks, just under full scale, went through the limiter (the -1 dB ceiling by default).
-    EXPECT_LT (rendered.audio.getMagnitude (0, rendered.audio.getNumSamples()),
-               demo.audio.getMagnitude (0, demo.audio.getNumSamples()) * juce::Decibels::decibelsToGain (-0.2f));
+    // The loud section's peaks, just under full scale, went through the limiter and stay under the
+    // -1 dB default ceiling; the summary says how much the limiter took off.
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LT (rendered.audio.getMagnitude (ch, 0, rendered.audio.getNumSamples()), juce::Decibels::decibelsToGain (-1.0f));
+
+    const auto grAt = output.find ("GR max ");
+    ASSERT_NE (grAt, std::string::npos) << output;
+    EXPECT_GT (std::stod (output.substr (grAt + 7)), 1.0) << output;
 }

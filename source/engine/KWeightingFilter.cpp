@@ -8,30 +8,45 @@ void KWeightingFilter::prepare (double sampleRate)
     assert (sampleRate > 0.0);
 
     {
+        // High shelf, +4 dB above about 1.7 kHz (corner 1681.97 Hz, Q 0.7071).
         const double w0 = 10568.129191116848 / sampleRate;
-        const double a = 1.2589254117941673;
+        const double A = 1.2589254117941673;
         const double twoSqrtA = 2.244036908603927;
         const double alpha = std::sin (w0) / 1.4142;
-        const double c = std::cos (w0);
+        const double cosW0 = std::cos (w0);
 
-        const double a0 = (a + 1.0) - (a - 1.0) * c + twoSqrtA * alpha;
-        shelf.b0 = a * ((a + 1.0) + (a - 1.0) * c + twoSqrtA * alpha) / a0;
-        shelf.b1 = -2.0 * a * ((a - 1.0) + (a + 1.0) * c) / a0;
-        shelf.b2 = a * ((a + 1.0) + (a - 1.0) * c - twoSqrtA * alpha) / a0;
-        shelf.a1 = 2.0 * ((a - 1.0) - (a + 1.0) * c) / a0;
-        shelf.a2 = ((a + 1.0) - (a - 1.0) * c - twoSqrtA * alpha) / a0;
+        const double b0 = A * ((A + 1.0) + (A - 1.0) * cosW0 + twoSqrtA * alpha);
+        const double b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW0);
+        const double b2 = A * ((A + 1.0) + (A - 1.0) * cosW0 - twoSqrtA * alpha);
+        const double a0 = (A + 1.0) - (A - 1.0) * cosW0 + twoSqrtA * alpha;
+        const double a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosW0);
+        const double a2 = (A + 1.0) - (A - 1.0) * cosW0 - twoSqrtA * alpha;
+
+        shelf.b0 = b0 / a0;
+        shelf.b1 = b1 / a0;
+        shelf.b2 = b2 / a0;
+        shelf.a1 = a1 / a0;
+        shelf.a2 = a2 / a0;
     }
 
     {
+        // High pass at 38.13 Hz, Q 0.5.
         const double w0 = 239.57785576275765 / sampleRate;
         const double alpha = std::sin (w0);
-        const double c = std::cos (w0);
+        const double cosW0 = std::cos (w0);
+
+        const double b0 = (1.0 + cosW0) / 2.0;
+        const double b1 = -(1.0 + cosW0);
+        const double b2 = (1.0 + cosW0) / 2.0;
         const double a0 = 1.0 + alpha;
-        highPass.b0 = (1.0 + c) / 2.0 / a0;
-        highPass.b1 = -(1.0 + c) / a0;
-        highPass.b2 = highPass.b0;
-        highPass.a1 = -2.0 * c / a0;
-        highPass.a2 = (1.0 - alpha) / a0;
+        const double a1 = -2.0 * cosW0;
+        const double a2 = 1.0 - alpha;
+
+        highPass.b0 = b0 / a0;
+        highPass.b1 = b1 / a0;
+        highPass.b2 = b2 / a0;
+        highPass.a1 = a1 / a0;
+        highPass.a2 = a2 / a0;
     }
 
     reset();

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include <limits>
+
 #include "BusLayouts.h"
 #include "CeilingClipper.h"
 #include "ParameterIds.h"
@@ -247,6 +249,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     preparedChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
 
     oversampler.prepare (preparedBlockSize, preparedChannels, sampleRate);
+    engine.prepare (sampleRate, preparedBlockSize, preparedChannels, mainChannels);
     prepareMeters (sampleRate);
     setLatencySamples (oversampler.getLatencySamples());
 
@@ -259,6 +262,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 void PluginProcessor::releaseResources()
 {
     oversampler.reset();
+    engine.reset();   // also returns the sky reference time to 1 s
+    publishEngineReadings();
     meters.fullReset();
 }
 
@@ -335,9 +340,25 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
     if (numSamples < 1 || numInputs < 1)
         return;
 
+    // A non-finite sample from the host would stay in every recursive state (filters, mean
+    // squares, followers, the suspension) for good; it is taken in as silence instead.
+    for (int ch = 0; ch < numInputs; ++ch)
+    {
+        double* x = channels[ch];
+        for (int i = 0; i < numSamples; ++i)
+            x[i] = std::abs (x[i]) <= std::numeric_limits<double>::max() ? x[i] : 0.0;
+    }
+
+    // Activity, input loudness and peaks from the raw input, the measurement reference.
     meterInput (channels, numInputs, numSamples);
 
-    const float ceilingDb = getMirror (ceilingMirror);
+    StabilizerEngine::Controls controls;
+    controls.gainDb = getMirror (gainMirror);
+    controls.composure = getMirror (composureMirror);
+    controls.grip = getMirror (gripMirror);
+    controls.energy = getMirror (energyMirror);
+    controls.foresight = getMirror (foresightMirror);
+    controls.ceilingDb = getMirror (ceilingMirror);
     const bool bypassed = getMirror (bypassMirror) > 0.5f;
 
     if (bypassed)
@@ -346,15 +367,46 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
         return;
     }
 
+    engine.beginBlock (controls);
+
+    // Step 6: Gain on every channel.
+    engine.applyGain (channels, numInputs, numSamples);
     meters.measureInputLevel (channels, numInputs, numSamples);
 
+    // Steps 7-8: the sky reference at the base rate.
+    engine.updateSkyReference (channels, numInputs, numSamples);
+
+    // Step 9: up to 8x.
     double* const* up = oversampler.upsample (channels, numInputs, numSamples);
-    meters.updateGainReduction (0.0f, 0.0f, false, numSamples);
-    CeilingClipper::process (up, numInputs, numSamples * Oversampler::factor, (double) ceilingDb);
+
+    // Step 10: grip and skyhook on the main channels.
+    engine.processOversampled (up, numInputs, numSamples, getSampleRate());
+    publishEngineReadings();
+
+    const auto& readings = engine.getReadings();
+    meters.updateGainReduction (readings.sustainedGrDb, readings.gripBlockMaxDb, readings.gripActive, numSamples);
+
+    CeilingClipper::process (up, numInputs, numSamples * Oversampler::factor, (double) controls.ceilingDb);
+
+    // The true peak, from the 8x samples the output is made of (TRIM comes later).
     meters.measureTruePeak (up, numInputs, numSamples * Oversampler::factor);
     oversampler.downsample (channels, numInputs, numSamples);
 
     processOutputStage (channels, numInputs, numSamples);
+}
+
+void PluginProcessor::publishEngineReadings() noexcept
+{
+    const auto& r = engine.getReadings();
+    sustainedGrDb.store (r.sustainedGrDb, std::memory_order_relaxed);
+    gripBlockMaxDb.store (r.gripBlockMaxDb, std::memory_order_relaxed);
+    grMaxCandidateDb.store (r.grMaxCandidateDb, std::memory_order_relaxed);
+    gripActive.store (r.gripActive, std::memory_order_relaxed);
+
+    for (float held = gripAccumulatorDb.load (std::memory_order_relaxed);
+         r.gripBlockMaxDb > held && ! gripAccumulatorDb.compare_exchange_weak (held, r.gripBlockMaxDb);)
+    {
+    }
 }
 
 //==============================================================================

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <vector>
 
+#include "ABSlotManager.h"
 #include "Oversampler.h"
+#include "StabilizerEngine.h"
+#include "VOZGainReductionExtension.h"
 #include "metering/ChannelMap.h"
 #include "metering/GRSample.h"
 #include "metering/MeterBank.h"
@@ -16,7 +19,8 @@
     itself lives in plain classes that this processor owns and wires together. */
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
-                        public juce::MultiTimer
+                        public juce::MultiTimer,
+                        public juce::VST3ClientExtensions
 {
 public:
     /** Index of each parameter's atomic mirror, in parameter-table order. */
@@ -77,8 +81,33 @@ public:
     const std::vector<int>& getMainChannels() const noexcept { return mainChannels; }
     const std::vector<int>& getLfeChannels() const noexcept { return lfeChannels; }
 
+    /** Message thread: where the sky reference's adaptive smoothing time starts (0.3 to 3 s). */
+    void setSkyTau (double seconds) noexcept { engine.setSkyTau (seconds); }
+
+    /** The limiter's latest readings, published after each processed block. */
+    float getSustainedGrDb() const noexcept { return sustainedGrDb.load (std::memory_order_relaxed); }
+    float getGripBlockMaxDb() const noexcept { return gripBlockMaxDb.load (std::memory_order_relaxed); }
+    float getGrMaxCandidateDb() const noexcept { return grMaxCandidateDb.load (std::memory_order_relaxed); }
+    bool isGripActive() const noexcept { return gripActive.load (std::memory_order_relaxed); }
+    /** The largest grip reduction since the previous call; hands it over and restarts at 0. */
+    float takeGripAccumulatorDb() noexcept { return gripAccumulatorDb.exchange (0.0f); }
+
+    const StabilizerEngine& getEngine() const noexcept { return engine; }
+
     /** Gain-reduction parameter and host extras exist only under these wrappers. */
     static bool wrapperHasGainReductionParameter (const juce::String& wrapperName);
+
+    //==============================================================================
+    // JUCE 7's VST3 wrapper looks for these on the processor itself; they all go to the extension.
+    int32_t queryIEditController (const Steinberg::TUID queriedIid, void** obj) override { return gainReductionExtension.queryIEditController (queriedIid, obj); }
+    int32_t queryIAudioProcessor (const Steinberg::TUID queriedIid, void** obj) override { return gainReductionExtension.queryIAudioProcessor (queriedIid, obj); }
+    void setIComponentHandler (Steinberg::FUnknown* handler) override                   { gainReductionExtension.setIComponentHandler (handler); }
+    void setIHostApplication (Steinberg::FUnknown* host) override                       { gainReductionExtension.setIHostApplication (host); }
+    bool getPluginHasMainInput() const override                                         { return gainReductionExtension.getPluginHasMainInput(); }
+
+    juce::VST3ClientExtensions* getVST3ClientExtensions() noexcept                      { return &gainReductionExtension; }
+    VOZGainReductionExtension& getGainReductionExtension() noexcept                     { return gainReductionExtension; }
+    ABSlotManager& getABSlotManager() noexcept                                          { return abSlotManager; }
 
     //==============================================================================
     // Meters and the output stage (message thread).
@@ -143,6 +172,8 @@ private:
     std::array<std::atomic<float>, numMirrors> paramMirror;
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
+    ABSlotManager abSlotManager { parameters };
+    VOZGainReductionExtension gainReductionExtension;
 
     juce::AudioBuffer<double> doubleBuffer;
     std::vector<int> mainChannels, lfeChannels;
@@ -151,6 +182,13 @@ private:
     double currentSampleRate = 0.0;
 
     Oversampler oversampler;
+    StabilizerEngine engine;
+
+    std::atomic<float> sustainedGrDb { 0.0f }, gripBlockMaxDb { 0.0f }, grMaxCandidateDb { 0.0f };
+    std::atomic<float> gripAccumulatorDb { 0.0f };
+    std::atomic<bool> gripActive { false };
+
+    void publishEngineReadings() noexcept;
 
     MeterBank meters;
     ChannelMap channelMap;

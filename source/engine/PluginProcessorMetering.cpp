@@ -129,6 +129,7 @@ void PluginProcessor::publishHostGainReduction()
 {
     const float grDb = getMirror (bypassMirror) > 0.5f ? 0.0f : meters.hostGainReductionDb();
     hostGrDb.store (grDb);
+    gainReductionExtension.setHostGainReductionDb (grDb);
 
     if (auto* parameter = parameters.getParameter (ParameterIds::gainReduction))
     {

@@ -8,6 +8,8 @@ void write (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destDa
 {
     auto copy = state.copyState();
 
+    // Host projects and presets never store MATCH engaged: its capture belongs to the programme
+    // that was playing when it was pressed.
     for (auto child : copy)
         if (child.getProperty ("id").toString() == ParameterIds::match)
             child.setProperty ("value", 0, nullptr);
@@ -19,20 +21,34 @@ void write (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destDa
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-void restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+std::vector<StateChunk::ParameterSpec> parameterSpecs (juce::AudioProcessorValueTreeState& state)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
-        return;
+    std::vector<StateChunk::ParameterSpec> specs;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    for (auto* p : state.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (ranged == nullptr || state.getParameter (ranged->paramID) != ranged)
+            continue;
+
+        const auto& range = ranged->getNormalisableRange();
+        specs.push_back ({ ranged->paramID, range.start, range.end,
+                           ranged->convertFrom0to1 (ranged->getDefaultValue()) });
+    }
+
+    return specs;
+}
+
+bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+{
+    auto tree = StateChunk::read (data, sizeInBytes, state.state.getType(), parameterSpecs (state));
+
     if (! tree.isValid())
-        return;
-
-    for (auto child = tree.getChildWithName ("ABSlots"); child.isValid(); child = tree.getChildWithName ("ABSlots"))
-        tree.removeChild (child, nullptr);
+        return false;
 
     state.replaceState (tree);
+    return true;
 }
 
 void setExtraProperty (juce::AudioProcessorValueTreeState& state, const juce::var& value,

@@ -56,7 +56,9 @@ void checkInstance (juce::AudioPluginInstance& plugin, juce::AudioPluginFormat& 
         if (block > 10)
             peak = std::max (peak, buffer.getMagnitude (0, 512));
     }
-    EXPECT_GT (peak, 0.3f);
+    // Not silenced, though far down: the skyhook pulls this loud steady sine toward 16 LU under
+    // the ceiling, and its peak settles near -11 dBFS.
+    EXPECT_GT (peak, 0.1f);
     EXPECT_LT (peak, 1.0f);
 
     // LV2 reports latency through a port that is read while running, so ask after processing.

@@ -111,6 +111,10 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     juce::int64 toSkip = latency;
     float inputPeak = 0.0f, outputPeak = 0.0f;
 
+    // The limiter publishes its gain reduction once per block; the largest is the file's figure.
+    auto* limiter = dynamic_cast<PluginProcessor*> (&processor);
+    float maxGainReduction = 0.0f;
+
     for (juce::int64 pos = 0; pos < streamLength; pos += blockSize)
     {
         if (cancel != nullptr && cancel->load())
@@ -133,6 +137,9 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
 
         juce::AudioBuffer<float> block (bus.getArrayOfWritePointers(), numChannels, n);
         processor.processBlock (block, midi);
+
+        if (limiter != nullptr && ! bypassed)
+            maxGainReduction = juce::jmax (maxGainReduction, limiter->getGrMaxCandidateDb());
 
         const int skip = (int) juce::jmin ((juce::int64) n, toSkip);
         toSkip -= skip;
@@ -157,6 +164,8 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     result.written = true;
     result.inputPeakDb = toDb (inputPeak);
     result.outputPeakDb = toDb (outputPeak);
+    if (limiter != nullptr && ! bypassed)
+        result.maxGainReductionDb = maxGainReduction;
     result.clippedSamples = writer.getNumClippedSamples();
     result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - startTime).count();
     return result;

@@ -1,5 +1,7 @@
 #include "ProcessorSettings.h"
 
+#include "engine/PluginState.h"
+
 #include "engine/ParameterIds.h"
 #include "engine/PluginProcessor.h"
 
@@ -34,11 +36,10 @@ juce::String buildSettingsState (const Options& options, juce::MemoryBlock& stat
         if (! options.preset.loadFileAsData (chunk))
             return "--preset " + options.preset.getFullPathName() + ": cannot read the file";
 
-        // The processor ignores a chunk it cannot read; a preset the user names must not be ignored silently.
-        if (juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()) == nullptr)
-            return "--preset " + options.preset.getFullPathName() + ": not a T73 Olvex preset (no state chunk in it)";
-
-        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        // The processor ignores a chunk it cannot read; a preset the user names must not be ignored
+        // silently. The same checked reader the processor uses tells whether the chunk was applied.
+        if (! PluginState::restore (processor.getParameterTree(), chunk.getData(), (int) chunk.getSize()))
+            return "--preset " + options.preset.getFullPathName() + ": not a T73 Olvex preset (no readable state chunk in it)";
     }
 
     if (options.bypass)

@@ -1,0 +1,61 @@
+#include "GainApplication.h"
+
+#include "FastMath.h"
+#include "Reduction.h"
+#include "VectorClones.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace GainApplication
+{
+OLVEX_VECTOR_CLONES
+void linkedPeak (const double* const* channels, int numChannels, const int* list, int numListed,
+                 double* out, int n) noexcept
+{
+    std::fill (out, out + n, 0.0);
+
+    for (int k = 0; k < numListed; ++k)
+    {
+        if (list[k] >= numChannels)
+            continue;
+
+        const double* x = channels[list[k]];
+        for (int i = 0; i < n; ++i)
+        {
+            const double a = std::abs (x[i]);
+            out[i] = a > out[i] ? a : out[i];
+        }
+    }
+}
+
+OLVEX_VECTOR_CLONES
+void reductionsToGains (const double* a, const double* b, double* gains, int n, bool mutes) noexcept
+{
+    if (b != nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+            gains[i] = FastMath::gainForReduction (a[i] + b[i]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            gains[i] = FastMath::gainForReduction (a[i]);
+    }
+
+    if (! mutes)
+        return;
+
+    // Each stage stays under 100 dB unless it mutes, so a sum at the mute mark means one did.
+    for (int i = 0; i < n; ++i)
+        if (a[i] + (b != nullptr ? b[i] : 0.0) >= Reduction::mutedDb)
+            gains[i] = 0.0;
+}
+
+OLVEX_VECTOR_CLONES
+void multiply (double* x, const double* gains, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] *= gains[i];
+}
+}

@@ -1,0 +1,201 @@
+#include "StabilizerEngine.h"
+
+#include "GainApplication.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace
+{
+constexpr int oversampling = 8;
+
+double clamp01 (double v) noexcept { return std::clamp (v, 0.0, 1.0); }
+}
+
+void StabilizerEngine::prepare (double sampleRate, int maximumBlockSize, int numChannels, const std::vector<int>& mains)
+{
+    assert (sampleRate > 0.0);
+    assert (maximumBlockSize > 0);
+    assert (numChannels >= 0);
+
+    fs = sampleRate;
+    maxBlock = maximumBlockSize;
+    gripActiveReload = std::max (1, (int) std::round (0.08 * fs));
+
+    mainChannels = mains;
+    gripSetSize = std::min ((int) mainChannels.size(), maxGripChannels);
+
+    skyReference.prepare (fs, (int) mainChannels.size());
+    grip.prepare (oversampling * fs);
+    skyhook.prepare (fs, maximumBlockSize);
+
+    const auto n8 = (size_t) maximumBlockSize * oversampling;
+    envelope.assign (n8, 0.0);
+    gripPeak.assign (n8, 0.0);
+    gripReduction.assign (n8, 0.0);
+    skyReduction.assign (n8, 0.0);
+    gains.assign (n8, 1.0);
+
+    reset();
+}
+
+void StabilizerEngine::reset() noexcept
+{
+    pendingSkyTau.store (noRequest);
+    skyReference.reset();
+    grip.reset();
+    skyhook.reset();
+    gripActiveHold = 0;
+    readings = {};
+}
+
+void StabilizerEngine::setSkyTau (double seconds) noexcept
+{
+    // A NaN fails the audio thread's range test and is dropped there.
+    pendingSkyTau.store (std::clamp (seconds, 0.3, SkyReference::maximumTau));
+}
+
+void StabilizerEngine::beginBlock (const Controls& c) noexcept
+{
+    const double requested = pendingSkyTau.exchange (noRequest);
+    if (requested >= 0.0)
+        skyReference.setSkyTau (requested);
+
+    controls = c;
+    gripAmount = c.grip / 100.0;
+    composure = clamp01 (c.composure / 100.0);
+    energy = clamp01 (c.energy / 100.0);
+    foresight = clamp01 (c.foresight / 100.0);
+
+    grip.setParameters ((double) c.ceilingDb, gripAmount);
+}
+
+void StabilizerEngine::applyGain (double* const* channels, int numChannels, int n) noexcept
+{
+    const double gainDb = controls.gainDb;
+    const double gain = gainDb <= -100.0 ? 0.0 : std::pow (10.0, gainDb / 20.0);
+
+    if (std::abs (gain - 1.0) <= 0.000001)
+        return;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        double* x = channels[ch];
+        for (int i = 0; i < n; ++i)
+            x[i] *= gain;
+    }
+}
+
+void StabilizerEngine::updateSkyReference (const double* const* channels, int numChannels, int n) noexcept
+{
+    skyReference.adaptSmoothingTime (skyhook.getSlopeLong(), foresight);
+    skyReference.process (channels, numChannels, mainChannels.data(), (int) mainChannels.size(), n);
+}
+
+void StabilizerEngine::processOversampled (double* const* channels, int numChannels, int n, double currentSampleRate) noexcept
+{
+    const int n8 = n * oversampling;
+    assert (n <= maxBlock);
+    const auto numMain = (int) mainChannels.size();
+
+    // The linked pre-grip envelope: the skyhook follows it, the grip measures it.
+    GainApplication::linkedPeak (channels, numChannels, mainChannels.data(), numMain, envelope.data(), n8);
+
+    const double* gripInput = envelope.data();
+    if (gripSetSize < numMain)
+    {
+        GainApplication::linkedPeak (channels, numChannels, mainChannels.data(), gripSetSize, gripPeak.data(), n8);
+        gripInput = gripPeak.data();
+    }
+
+    // Grip, with the skyhook's peak follower alongside: both read only the pre-grip envelope,
+    // so one loop lets their two recursions overlap. Neither touches the audio: the reductions
+    // of both stages are multiplied in together below.
+    {
+        double* gripOut = gripReduction.data();
+        const double* env = envelope.data();
+
+        // The targets first, vectorised; the recursive loop then carries no calls.
+        grip.computeTargets (gripInput, gripOut, n8);
+
+        auto gripRun = grip.beginRun();
+        auto followerRun = skyhook.beginFollowing();
+
+        for (int i = 0; i < n8; ++i)
+        {
+            gripOut[i] = gripRun.step (gripOut[i]);
+            followerRun.step (env[i]);
+        }
+
+        gripSummary = grip.endRun (gripRun);
+        skyhook.endFollowing (followerRun);
+    }
+
+    // The skyhook's control ticks, driven by the whole block's grip maximum.
+    skyhook.setCharacter ((float) composure, (float) energy);
+
+    Skyhook::BlockInputs in;
+    in.skyLevel = skyReference.getLevel();
+    in.silent = skyReference.isSilent();
+    in.ceilingDb = controls.ceilingDb;
+    in.foresight = foresight;
+    in.gripBlockMax = grip.getBlockMax();
+    in.currentSampleRate = currentSampleRate;
+    skySummary = skyhook.runControl (skyReduction.data(), n8, in);
+
+    applyReduction (channels, numChannels, n8);
+
+    // The block's readings; the grip maximum restarts with the next block.
+    const float skyNow = skyhook.getSuspension().getNow();
+    const float gripBlockMax = grip.getBlockMax();
+
+    if (gripBlockMax > gripActiveThresholdDb)
+        gripActiveHold = gripActiveReload;
+    else
+        gripActiveHold = std::max (0, gripActiveHold - n);
+
+    readings.sustainedGrDb = skyNow;
+    readings.gripBlockMaxDb = gripBlockMax;
+    readings.grMaxCandidateDb = skyNow + gripBlockMax;
+    readings.gripActive = gripActiveHold > 0;
+
+    grip.clearBlockMax();
+}
+
+void StabilizerEngine::applyReduction (double* const* channels, int numChannels, int n8) noexcept
+{
+    const auto numMain = (int) mainChannels.size();
+    double* g = gains.data();
+
+    auto multiply = [&] (int numListed)
+    {
+        for (int k = 0; k < numListed; ++k)
+            if (mainChannels[(size_t) k] < numChannels)
+                GainApplication::multiply (channels[mainChannels[(size_t) k]], g, n8);
+    };
+
+    if (gripSetSize == numMain)
+    {
+        // Grip and skyhook act on the same channels: one gain of the summed reductions.
+        if (gripSummary.reduces || skySummary.reduces)
+        {
+            GainApplication::reductionsToGains (gripReduction.data(), skyReduction.data(), g, n8,
+                                                gripSummary.mutes || skySummary.mutes);
+            multiply (numMain);
+        }
+        return;
+    }
+
+    if (gripSummary.reduces)
+    {
+        GainApplication::reductionsToGains (gripReduction.data(), nullptr, g, n8, gripSummary.mutes);
+        multiply (gripSetSize);
+    }
+
+    if (skySummary.reduces)
+    {
+        GainApplication::reductionsToGains (skyReduction.data(), nullptr, g, n8, skySummary.mutes);
+        multiply (numMain);
+    }
+}
