@@ -18,11 +18,12 @@ SignalFunction squareWave (double amplitude = 1.0, int period = 48)
     return [amplitude, period] (int, long t) { return (t % period) < period / 2 ? amplitude : -amplitude; };
 }
 
-/** Quiet programme with Energy at 0: the engine then only applies Gain, so the loudness
-    difference is Gain itself. */
+/** With Energy and Foresight at 0 the limiter leaves a quiet tone alone (no wobble, no slope
+    anticipation), so the loudness difference it makes is Gain itself. */
 void makeTransparent (Rig& rig)
 {
     rig.set (Id::energy, 0.0f);
+    rig.set (Id::foresight, 0.0f);
 }
 
 float softLimit (float d)

@@ -138,7 +138,8 @@ TEST (MeterThreadStress, MessageThreadResetsWhileAudioRuns)
     rig.set (Id::match, 0.0f);
     rig.set (Id::trim, 0.0f);
     rig.set (Id::gain, 0.0f);
-    rig.set (Id::energy, 0.0f);
+    rig.set (Id::energy, 0.0f);      // no wobble and no slope anticipation: the limiter
+    rig.set (Id::foresight, 0.0f);   // leaves a quiet tone alone
     rig.playHead.playing = true;
     rig.run (5.0, silence());   // lets the limiter's sustained reduction relax
     rig->resetReadout (8);
