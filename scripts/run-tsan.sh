@@ -6,17 +6,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}" CCACHE_NOHASHDIR=1
 
+# One compile at a time on a shared machine.
+locked() { if command -v flock > /dev/null; then flock /tmp/olvex-build.lock "$@"; else "$@"; fi; }
+
 start=$(date +%s)
 # clang 14 does not define GCC's __SANITIZE_THREAD__; the code keys on it (the oversampler leaves
 # out its ifunc clones, whose resolvers would run before the TSan runtime is up), so say it here.
 flags="-fsanitize=thread -fno-omit-frame-pointer -D__SANITIZE_THREAD__=1"
 
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+locked cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
     -DOLVEX_TSAN_TESTS=ON -DOLVEX_BUILD_BENCHMARKS=OFF > /dev/null
-cmake --build build-tsan -j"$(nproc)" --target olvex_tsan_tests
+locked cmake --build build-tsan -j"$(nproc)" --target olvex_tsan_tests
 built=$(date +%s)
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
