@@ -609,3 +609,50 @@ TEST_F (RenderTool, BuiltToolRendersTheDemoAndExitsCleanly)
     ASSERT_NE (grAt, std::string::npos) << output;
     EXPECT_GT (std::stod (output.substr (grAt + 7)), 1.0) << output;
 }
+
+TEST_F (RenderTool, ReportsThePluginsLoudnessReadingsAsTableAndJson)
+{
+    // A 1 kHz sine at -20 dBFS in both channels, 12 s: a standard meter reads -20 LUFS, this
+    // plug-in's K-weighting 0.26 LU less. The limiter is held off with a high ceiling.
+    constexpr double rate = 48000.0;
+    juce::AudioBuffer<float> audio (2, (int) (12 * rate));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const auto v = (float) (0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
+        audio.setSample (0, i, v);
+        audio.setSample (1, i, v);
+    }
+    writeAudio (dir.getChildFile ("tone.wav"), audio, rate, 24);
+
+    const juce::StringArray common { "--ceiling", "0", "--energy", "0", "--foresight", "0", "--trim", "-2", path ("tone.wav") };
+
+    auto withOptions = [&] (juce::StringArray args) { args.addArray (common); return args; };
+
+    auto table = runTool (withOptions ({ "-j", "1" }));
+    ASSERT_EQ (table.status, 0) << table.err;
+    for (const char* row : { "input integrated", "output momentary max", "loudness range", "true peak max", "PLR", "GR max" })
+        EXPECT_NE (table.out.find (row), std::string::npos) << row << "\n" << table.out;
+
+    auto json = runTool (withOptions ({ "--json" }));
+    ASSERT_EQ (json.status, 0) << json.err;
+    const auto parsed = juce::JSON::parse (juce::String (json.out));  // stdout holds the JSON alone
+    ASSERT_TRUE (parsed.isArray()) << json.out;
+    ASSERT_EQ (parsed.size(), 1);
+
+    const auto& file = parsed[0];
+    EXPECT_TRUE (file["file"].toString().endsWith ("tone.olvex.wav"));
+    const auto in = file["input"];
+    const auto out = file["output"];
+    EXPECT_NEAR ((double) in["integrated_lufs"], -20.26, 0.05);
+    EXPECT_NEAR ((double) in["short_term_lufs"], -20.26, 0.05);
+    EXPECT_NEAR ((double) out["integrated_lufs"], -22.26, 0.1);   // TRIM -2 dB, measured after it
+    EXPECT_NEAR ((double) out["momentary_max_lufs"], -22.26, 0.2);
+    EXPECT_NEAR ((double) out["short_term_max_lufs"], -22.26, 0.2);
+    EXPECT_NEAR ((double) out["loudness_range_lu"], 0.0, 0.2);
+    EXPECT_NEAR ((double) out["sample_peak_dbfs"], -20.0, 0.1);   // before TRIM
+    EXPECT_NEAR ((double) out["trim_peak_dbfs"], -22.0, 0.1);
+    // The true peak carries the previous block's TRIM, so the very first block counts untrimmed.
+    EXPECT_NEAR ((double) out["true_peak_dbtp"], -20.0, 0.1);
+    EXPECT_NEAR ((double) out["plr_db"], (double) out["true_peak_dbtp"] - (double) out["integrated_lufs"], 1.0e-3);
+    EXPECT_GE ((double) out["gr_max_db"], 0.0);
+}

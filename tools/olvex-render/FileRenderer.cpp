@@ -42,6 +42,10 @@ std::unique_ptr<PluginProcessor> createProcessor (const RenderJob& job, const ju
     processor->setNonRealtime (true);
     processor->setRateAndBufferSizeDetails (job.input.sampleRate, job.blockSize);
     processor->prepareToPlay (job.input.sampleRate, job.blockSize);
+
+    // Asked for on any layout; the processor keeps it only where the layout exceeds a 5.1 bed.
+    if (job.reference51)
+        processor->setMeterReference51 (true);
     return processor;
 }
 
@@ -114,6 +118,7 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     // The limiter publishes its gain reduction once per block; the largest is the file's figure.
     auto* limiter = dynamic_cast<PluginProcessor*> (&processor);
     float maxGainReduction = 0.0f;
+    LoudnessFigures loudness;
 
     for (juce::int64 pos = 0; pos < streamLength; pos += blockSize)
     {
@@ -138,8 +143,15 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
         juce::AudioBuffer<float> block (bus.getArrayOfWritePointers(), numChannels, n);
         processor.processBlock (block, midi);
 
-        if (limiter != nullptr && ! bypassed)
-            maxGainReduction = juce::jmax (maxGainReduction, limiter->getGrMaxCandidateDb());
+        if (limiter != nullptr)
+        {
+            if (! bypassed)
+                maxGainReduction = juce::jmax (maxGainReduction, limiter->getGrMaxCandidateDb());
+
+            const auto& meter = limiter->getMeters().getLoudness();
+            loudness.momentaryMaxLufs = juce::jmax (loudness.momentaryMaxLufs, meter.getMomentaryLufs());
+            loudness.shortTermMaxLufs = juce::jmax (loudness.shortTermMaxLufs, meter.getShortTermLufs());
+        }
 
         const int skip = (int) juce::jmin ((juce::int64) n, toSkip);
         toSkip -= skip;
@@ -166,6 +178,25 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     result.outputPeakDb = toDb (outputPeak);
     if (limiter != nullptr && ! bypassed)
         result.maxGainReductionDb = maxGainReduction;
+
+    // The readings as the plug-in's own panel would show them after the last block.
+    if (limiter != nullptr)
+    {
+        const auto& meters = limiter->getMeters();
+        const auto& meter = meters.getLoudness();
+        loudness.inputShortTermLufs = meter.getInputShortTermLufs();
+        loudness.inputIntegratedLufs = meter.getInputIntegratedLufs();
+        loudness.integratedLufs = meter.getIntegratedLufs();
+        loudness.loudnessRangeLu = meter.getLoudnessRange();
+        loudness.truePeakDbtp = meters.getTruePeakMaxDb();
+        loudness.samplePeakDbfs = meters.getOutputSamplePeakDb();
+        loudness.trimPeakDbfs = meters.getTrimPeakDb();
+        loudness.plrDb = loudness.truePeakDbtp > -140.0f && loudness.integratedLufs > -140.0f
+                             ? loudness.truePeakDbtp - loudness.integratedLufs : 0.0f;
+        loudness.grMaxDb = meters.getGrMaxDb();
+        loudness.onFoldDown = meter.getMode() == 1;
+        result.loudness = loudness;
+    }
     result.clippedSamples = writer.getNumClippedSamples();
     result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - startTime).count();
     return result;

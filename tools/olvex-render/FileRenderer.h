@@ -23,6 +23,7 @@ struct RenderJob
     AudioFileIO::OutputFormat outputFormat;
     int blockSize = 512;
     bool keepLatency = false;
+    bool reference51 = false;
 
     /** The result's description of the job, before anything is rendered. */
     FileResult describe() const;

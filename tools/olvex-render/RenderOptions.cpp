@@ -134,6 +134,21 @@ ParseResult parseArguments (const juce::StringArray& args)
         {
             o.keepLatency = true;
         }
+        else if (isSwitch ("--json"))
+        {
+            o.json = true;
+        }
+        else if (arg == "--reference")
+        {
+            if (! takeValue (value))
+                return r;
+            if (value != "5.1" && value != "live")
+            {
+                r.error = "--reference " + value + ": must be 5.1 or live";
+                return r;
+            }
+            o.reference51 = value == "5.1";
+        }
         else if (auto* param = findParameterOption (arg))
         {
             if (! takeValue (value))
@@ -287,6 +302,11 @@ juce::String usageText()
            "                       (default: from the WAV channel mask, else by channel count)\n"
            "  --block N            block size in samples (default 512)\n"
            "  -j N                 files rendered in parallel (default: one per CPU)\n"
+           "\n"
+           "Report:\n"
+           "  --json               print the loudness report as JSON on stdout (one object per\n"
+           "                       file; the other lines go to stderr)\n"
+           "  --reference 5.1|live measure immersive layouts on their 5.1 fold-down (default live)\n"
            "  -h, --help           show this text\n"
            "\n"
            "File channels are matched to the plug-in's speakers by the WAV channel mask when the\n"

@@ -37,6 +37,8 @@ struct Options
     int bits = 0; // 0: as the input; 16, 24, or 32 (float)
     int jobs = 0; // 0: one per CPU
     bool keepLatency = false;
+    bool json = false;         // --json: the loudness report as JSON on stdout
+    bool reference51 = false;  // --reference 5.1: immersive layouts measured on the 5.1 fold-down
     juce::File preset, savePreset;
     bool help = false;
 };

@@ -5,11 +5,24 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 /** What the renderer tells the user: one result per file, the lines it prints for it, and the
     progress bar on stderr. */
 namespace OlvexRender
 {
+/** The plug-in's own meter readings for one file, as left after its last block; the maxima are
+    the largest readings seen after any block. -140 stands for nothing measured. */
+struct LoudnessFigures
+{
+    float inputShortTermLufs = -140.0f, inputIntegratedLufs = -140.0f;
+    float momentaryMaxLufs = -140.0f, shortTermMaxLufs = -140.0f, integratedLufs = -140.0f;
+    float loudnessRangeLu = 0.0f;
+    float truePeakDbtp = -140.0f, samplePeakDbfs = -140.0f, trimPeakDbfs = -140.0f;
+    float plrDb = 0.0f, grMaxDb = 0.0f;
+    bool onFoldDown = false; // measured on the 5.1 fold-down of an immersive layout
+};
+
 struct FileResult
 {
     juce::String inputName; // the input as the user named it
@@ -28,6 +41,7 @@ struct FileResult
     float inputPeakDb = -140.0f, outputPeakDb = -140.0f;
     juce::int64 clippedSamples = 0;
     std::optional<float> maxGainReductionDb; // once the processor publishes it
+    std::optional<LoudnessFigures> loudness;
     double wallSeconds = 0.0;
 
     double audioSeconds() const noexcept { return sampleRate > 0.0 ? (double) numSamples / sampleRate : 0.0; }
@@ -36,6 +50,12 @@ struct FileResult
 
 /** "in.wav -> in.olvex.wav  [stereo, 48000 Hz, 24-bit WAV, 30.0 s]  peak -0.3 -> -1.0 dBFS  250x realtime" */
 juce::String summaryLine (const FileResult& result);
+
+/** The loudness figures as an indented table under the summary line. */
+juce::String loudnessTable (const FileResult& result);
+
+/** One JSON object per written file, in an array: "file", "input" {...}, "output" {...}. */
+juce::String loudnessJson (const std::vector<const FileResult*>& results);
 
 /** "olvex-render: error: SUBJECT: MESSAGE" (no subject: "olvex-render: error: MESSAGE"). */
 juce::String errorLine (const juce::String& subject, const juce::String& message);

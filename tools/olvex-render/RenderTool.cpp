@@ -25,11 +25,12 @@ namespace
         std::ostream& out;
         std::ostream& err;
         ProgressLine progress;
+        bool json = false; // stdout carries only the JSON report; everything else goes to stderr
 
         void line (const juce::String& text)
         {
             progress.clear();
-            out << text << std::endl;
+            (json ? err : out) << text << std::endl;
         }
         void errorLine (const juce::String& text)
         {
@@ -106,6 +107,7 @@ namespace
         f.job.inputName = inputName;
         f.job.blockSize = options.blockSize;
         f.job.keepLatency = options.keepLatency;
+        f.job.reference51 = options.reference51;
         f.result.inputName = inputName;
         f.result.input = inputFile;
 
@@ -181,7 +183,11 @@ namespace
             print.errorLine (noteLine (r.inputName, note));
 
         if (r.written)
+        {
             print.line (summaryLine (r));
+            if (! print.json && r.loudness.has_value())
+                print.line (loudnessTable (r));
+        }
         else
             print.errorLine (errorLine (r.inputName, r.error));
     }
@@ -283,6 +289,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
     }
 
     auto& options = parsed.options;
+    print.json = options.json;
     if (options.help)
     {
         out << usageText() << std::flush;
@@ -364,8 +371,16 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
         return exitCancelled;
 
     bool allWritten = true;
+    std::vector<const FileResult*> written;
     for (const auto& f : files)
+    {
         allWritten = allWritten && f.result.written;
+        if (f.result.written)
+            written.push_back (&f.result);
+    }
+
+    if (options.json)
+        out << loudnessJson (written) << std::endl;
 
     if (demo && allWritten)
         print.line ("Demo rendered: " + files.front().job.output.getFullPathName() + "  (compare it with " + files.front().job.input.file.getFullPathName() + ")");
