@@ -40,6 +40,17 @@ int countLines (const std::string& text)
     return (int) std::count (text.begin(), text.end(), '\n');
 }
 
+/** The lines that stand at the left margin: one summary per file (its loudness table is indented). */
+int countSummaryLines (const std::string& text)
+{
+    int count = 0;
+    std::istringstream lines (text);
+    for (std::string line; std::getline (lines, line);)
+        if (! line.empty() && line[0] != ' ')
+            ++count;
+    return count;
+}
+
 /** Writes a test input through JUCE's own writers; layout only matters for WAV (its channel mask). */
 void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits,
                  const Set& wavLayout = {})
@@ -226,7 +237,7 @@ TEST_F (RenderTool, OneBadFileDoesNotStopTheOthersButFailsTheRun)
     const auto r = runTool ({path ("a.wav"), path ("missing.wav")});
     EXPECT_EQ (r.status, 1);
     EXPECT_TRUE (dir.getChildFile ("a.olvex.wav").existsAsFile());
-    EXPECT_EQ (countLines (r.out), 1);
+    EXPECT_EQ (countSummaryLines (r.out), 1);
     EXPECT_EQ (countLines (r.err), 1);
 }
 
@@ -488,7 +499,7 @@ TEST_F (RenderTool, SeveralFilesRenderInParallelEachToItsOwnOutput)
 
     const auto r = runTool ({"-j", "2", "--out-dir", path ("rendered"), path ("one.wav"), path ("two.flac")});
     ASSERT_EQ (r.status, 0) << r.err;
-    EXPECT_EQ (countLines (r.out), 2) << r.out;
+    EXPECT_EQ (countSummaryLines (r.out), 2) << r.out;
 
     const auto one = readAudio (dir.getChildFile ("rendered/one.olvex.wav"));
     const auto two = readAudio (dir.getChildFile ("rendered/two.olvex.flac"));
