@@ -10,9 +10,9 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}" CCACHE_NOHASHDIR=1
 locked() { if command -v flock > /dev/null; then flock /tmp/olvex-build.lock "$@"; else "$@"; fi; }
 
 start=$(date +%s)
-# clang 14 does not define GCC's __SANITIZE_THREAD__; the code keys on it (the oversampler leaves
-# out its ifunc clones, whose resolvers would run before the TSan runtime is up), so say it here.
-flags="-fsanitize=thread -fno-omit-frame-pointer -D__SANITIZE_THREAD__=1"
+# The vector code leaves out its ifunc clones under ThreadSanitizer (their resolvers would run
+# before the TSan runtime is up); source/engine/VectorClones.h recognises clang's spelling.
+flags="-fsanitize=thread -fno-omit-frame-pointer"
 
 locked cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -341,8 +341,8 @@ TEST (EngineInProcessor, LfeGetsGainButNoReduction)
         }
     }
 
-    EXPECT_GT (loaded->getSustainedGrDb(), 3.0f);
-    EXPECT_GT (loaded->getGripBlockMaxDb(), 0.0f);
+    EXPECT_GT (loaded->getEngine().getReadings().sustainedGrDb, 3.0f);
+    EXPECT_GT (loaded->getEngine().getReadings().gripBlockMaxDb, 0.0f);
     EXPECT_NEAR (10.0 * std::log10 (lfeOut / lfeIn), 6.0, 0.3);   // +6 dB of Gain
 }
 
@@ -409,7 +409,7 @@ TEST (EngineInProcessor, NonFiniteInputIsTakenAsSilence)
             }
         }
 
-        EXPECT_GT (poisoned->getSustainedGrDb(), 1.0f) << "the engine must still be working";
+        EXPECT_GT (poisoned->getEngine().getReadings().sustainedGrDb, 1.0f) << "the engine must still be working";
     }
 }
 
@@ -431,8 +431,8 @@ TEST (EngineInProcessor, GripActiveHoldsEightyMilliseconds)
                     buffer.setSample (ch, i, std::sin (twoPi * 1000.0 * i / fs));
 
         p->processBlock (buffer, midi);
-        gripMax.push_back (p->getGripBlockMaxDb());
-        active.push_back (p->isGripActive());
+        gripMax.push_back (p->getEngine().getReadings().gripBlockMaxDb);
+        active.push_back (p->getEngine().getReadings().gripActive);
     }
 
     // 80 ms = 3840 samples = 8 blocks after the last block gripping more than 1.5 dB.
@@ -441,8 +441,11 @@ TEST (EngineInProcessor, GripActiveHoldsEightyMilliseconds)
         if (gripMax[(size_t) b] > 1.5f)
             last = b;
     ASSERT_GE (last, 5);
-    EXPECT_GT (p->takeGripAccumulatorDb(), 3.0f);
-    EXPECT_EQ (p->takeGripAccumulatorDb(), 0.0f);
+    // The GR strip's sample carries the grip peak since the previous one, then starts again.
+    const auto first = p->takeGRStripSample();
+    EXPECT_GT (first.sustained - first.peak, 3.0f);
+    const auto second = p->takeGRStripSample();
+    EXPECT_EQ (second.sustained - second.peak, 0.0f);
 
     for (int b = 0; b < 40; ++b)
         EXPECT_EQ (active[(size_t) b], b >= 5 && b < last + 8) << b;
@@ -462,13 +465,13 @@ TEST (EngineInProcessor, ReleaseResourcesResetsTheEngine)
         ProcessorHarness::fillProgramme (buffer, fs, 2.0f, 3u, block * 512);
         used->processBlock (buffer, midi);
     }
-    ASSERT_GT (used->getSustainedGrDb(), 1.0f);
+    ASSERT_GT (used->getEngine().getReadings().sustainedGrDb, 1.0f);
     ASSERT_NE (used->getEngine().getSkyReference().getSkyTau(), 1.0);
 
     used->releaseResources();
     EXPECT_EQ (used->getEngine().getSkyReference().getSkyTau(), 1.0);
-    EXPECT_EQ (used->getSustainedGrDb(), 0.0f);
-    EXPECT_FALSE (used->isGripActive());
+    EXPECT_EQ (used->getEngine().getReadings().sustainedGrDb, 0.0f);
+    EXPECT_FALSE (used->getEngine().getReadings().gripActive);
 
     for (int block = 0; block < 50; ++block)
     {

@@ -307,7 +307,7 @@ TEST (MeterProcessor, GripReductionIsHeldThenFalls)
     Rig rig;
     rig.run (0.2, silence());
     rig.block ([] (int, long t) { return (t % 48) < 24 ? 1.0 : -1.0; });
-    const float grip = rig->getGripBlockMaxDb();
+    const float grip = rig->getEngine().getReadings().gripBlockMaxDb;
     ASSERT_GT (grip, 3.0f);
     EXPECT_FLOAT_EQ (rig.meters().getPeakGrHeldDb(), grip);
 

@@ -1,16 +1,10 @@
 #include "Oversampler.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cassert>
 
-// The FIR loops are the hottest code of the plug-in. The compiler builds them for AVX-512, AVX2 and
-// the baseline, and the loader picks one for the machine. FMA stays off in every variant, so each
-// sum is rounded exactly as in the baseline build and results do not depend on the machine.
-#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__)) && ! defined (__SANITIZE_THREAD__)
- #define OLVEX_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
-#else
- #define OLVEX_VECTOR_CLONES
-#endif
+// The FIR loops are the hottest code of the plug-in: built for the wider vector units too.
 
 namespace
 {

@@ -263,7 +263,6 @@ void PluginProcessor::releaseResources()
 {
     oversampler.reset();
     engine.reset();   // also returns the sky reference time to 1 s
-    publishEngineReadings();
     meters.fullReset();
 }
 
@@ -381,7 +380,6 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
 
     // Step 10: grip and skyhook on the main channels.
     engine.processOversampled (up, numInputs, numSamples, getSampleRate());
-    publishEngineReadings();
 
     const auto& readings = engine.getReadings();
     meters.updateGainReduction (readings.sustainedGrDb, readings.gripBlockMaxDb, readings.gripActive, numSamples);
@@ -395,19 +393,6 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
     processOutputStage (channels, numInputs, numSamples);
 }
 
-void PluginProcessor::publishEngineReadings() noexcept
-{
-    const auto& r = engine.getReadings();
-    sustainedGrDb.store (r.sustainedGrDb, std::memory_order_relaxed);
-    gripBlockMaxDb.store (r.gripBlockMaxDb, std::memory_order_relaxed);
-    grMaxCandidateDb.store (r.grMaxCandidateDb, std::memory_order_relaxed);
-    gripActive.store (r.gripActive, std::memory_order_relaxed);
-
-    for (float held = gripAccumulatorDb.load (std::memory_order_relaxed);
-         r.gripBlockMaxDb > held && ! gripAccumulatorDb.compare_exchange_weak (held, r.gripBlockMaxDb);)
-    {
-    }
-}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

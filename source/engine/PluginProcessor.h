@@ -84,14 +84,6 @@ public:
     /** Message thread: where the sky reference's adaptive smoothing time starts (0.3 to 3 s). */
     void setSkyTau (double seconds) noexcept { engine.setSkyTau (seconds); }
 
-    /** The limiter's latest readings, published after each processed block. */
-    float getSustainedGrDb() const noexcept { return sustainedGrDb.load (std::memory_order_relaxed); }
-    float getGripBlockMaxDb() const noexcept { return gripBlockMaxDb.load (std::memory_order_relaxed); }
-    float getGrMaxCandidateDb() const noexcept { return grMaxCandidateDb.load (std::memory_order_relaxed); }
-    bool isGripActive() const noexcept { return gripActive.load (std::memory_order_relaxed); }
-    /** The largest grip reduction since the previous call; hands it over and restarts at 0. */
-    float takeGripAccumulatorDb() noexcept { return gripAccumulatorDb.exchange (0.0f); }
-
     const StabilizerEngine& getEngine() const noexcept { return engine; }
 
     /** Gain-reduction parameter and host extras exist only under these wrappers. */
@@ -183,12 +175,6 @@ private:
 
     Oversampler oversampler;
     StabilizerEngine engine;
-
-    std::atomic<float> sustainedGrDb { 0.0f }, gripBlockMaxDb { 0.0f }, grMaxCandidateDb { 0.0f };
-    std::atomic<float> gripAccumulatorDb { 0.0f };
-    std::atomic<bool> gripActive { false };
-
-    void publishEngineReadings() noexcept;
 
     MeterBank meters;
     ChannelMap channelMap;

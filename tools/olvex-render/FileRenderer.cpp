@@ -115,9 +115,9 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     juce::int64 toSkip = latency;
     float inputPeak = 0.0f, outputPeak = 0.0f;
 
-    // The limiter publishes its gain reduction once per block; the largest is the file's figure.
+    // The plug-in's own meters give the figures; the maxima of momentary and short-term loudness
+    // are taken after every block.
     auto* limiter = dynamic_cast<PluginProcessor*> (&processor);
-    float maxGainReduction = 0.0f;
     LoudnessFigures loudness;
 
     for (juce::int64 pos = 0; pos < streamLength; pos += blockSize)
@@ -145,9 +145,6 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
 
         if (limiter != nullptr)
         {
-            if (! bypassed)
-                maxGainReduction = juce::jmax (maxGainReduction, limiter->getGrMaxCandidateDb());
-
             const auto& meter = limiter->getMeters().getLoudness();
             loudness.momentaryMaxLufs = juce::jmax (loudness.momentaryMaxLufs, meter.getMomentaryLufs());
             loudness.shortTermMaxLufs = juce::jmax (loudness.shortTermMaxLufs, meter.getShortTermLufs());
@@ -177,7 +174,7 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     result.inputPeakDb = toDb (inputPeak);
     result.outputPeakDb = toDb (outputPeak);
     if (limiter != nullptr && ! bypassed)
-        result.maxGainReductionDb = maxGainReduction;
+        result.maxGainReductionDb = limiter->getMeters().getGrMaxDb();
 
     // The readings as the plug-in's own panel would show them after the last block.
     if (limiter != nullptr)
