@@ -12,6 +12,76 @@ namespace
     // registers) while every tap streams over a contiguous run of the input, so the inner loops
     // vectorise across outputs without reordering any sum.
     constexpr int chunkSize = 32;
+
+    #if defined (__GNUC__) || defined (__clang__)
+     #define OLVEX_ALWAYS_INLINE inline __attribute__ ((always_inline))
+    #else
+     #define OLVEX_ALWAYS_INLINE inline
+    #endif
+
+    /** count outputs pairs of one 2x upsampling chunk: y[2m] = sum over k <= past of 2 h[2k] x[m - k],
+        y[2m + 1] = sum over k < past of 2 h[2k + 1] x[m - k]. Inlined into each vector variant. */
+    OLVEX_ALWAYS_INLINE void upsampleChunk (const double* line, int past, int start, int count,
+                                            const double* evenTaps, const double* oddTaps, double* y) noexcept
+    {
+        double even[chunkSize] = {};
+        double odd[chunkSize] = {};
+
+        for (int k = 0; k < past; ++k)
+        {
+            const double ce = evenTaps[k];
+            const double co = oddTaps[k];
+            const double* x = line + past + start - k;
+
+            for (int i = 0; i < count; ++i)
+            {
+                even[i] += ce * x[i];
+                odd[i] += co * x[i];
+            }
+        }
+
+        const double ce = evenTaps[past];
+        const double* x = line + start;
+
+        for (int i = 0; i < count; ++i)
+            even[i] += ce * x[i];
+
+        for (int i = 0; i < count; ++i)
+        {
+            y[2 * i] = even[i];
+            y[2 * i + 1] = odd[i];
+        }
+    }
+
+    /** count outputs of one 2x downsampling chunk: z[j] = sum over k < N of h[k] u[2j + 1 - k], with
+        the even taps reading the odd half of u and the odd taps the even half. */
+    OLVEX_ALWAYS_INLINE void downsampleChunk (const double* lineEven, const double* lineOdd, int past, int start,
+                                              int count, const double* taps, double* z) noexcept
+    {
+        double acc[chunkSize] = {};
+
+        for (int q = 0; q < past; ++q)
+        {
+            const double cEven = taps[2 * q];       // meets u[2(j - q) + 1]
+            const double cOdd = taps[2 * q + 1];    // meets u[2(j - q)]
+            const double* xOdd = lineOdd + past + start - q;
+            const double* xEven = lineEven + past + start - q;
+
+            for (int i = 0; i < count; ++i)
+            {
+                acc[i] += cEven * xOdd[i];
+                acc[i] += cOdd * xEven[i];
+            }
+        }
+
+        const double cLast = taps[2 * past];
+        const double* xOdd = lineOdd + start;
+
+        for (int i = 0; i < count; ++i)
+            acc[i] += cLast * xOdd[i];
+
+        std::copy (acc, acc + count, z);
+    }
 }
 
 //==============================================================================
@@ -69,39 +139,13 @@ OLVEX_VECTOR_CLONES void Oversampler::Stage::upsampleChannel (int channel, const
 
     for (int start = 0; start < n; start += chunkSize)
     {
+        // A full chunk has its length known to the compiler, which then keeps the accumulators
+        // in registers; the sums are the same either way.
         const int count = std::min (chunkSize, n - start);
-        double even[chunkSize] = {};
-        double odd[chunkSize] = {};
-
-        // y[2m] = sum over k <= past of 2 h[2k] x[m - k], y[2m + 1] = sum over k < past of 2 h[2k + 1] x[m - k]
-        for (int k = 0; k < past; ++k)
-        {
-            const double ce = evenTaps[k];
-            const double co = oddTaps[k];
-            const double* x = line + past + start - k;
-
-            for (int i = 0; i < count; ++i)
-            {
-                even[i] += ce * x[i];
-                odd[i] += co * x[i];
-            }
-        }
-
-        {
-            const double ce = evenTaps[past];
-            const double* x = line + start;
-
-            for (int i = 0; i < count; ++i)
-                even[i] += ce * x[i];
-        }
-
-        double* y = out + 2 * start;
-
-        for (int i = 0; i < count; ++i)
-        {
-            y[2 * i] = even[i];
-            y[2 * i + 1] = odd[i];
-        }
+        if (count == chunkSize)
+            upsampleChunk (line, past, start, chunkSize, evenTaps, oddTaps, out + 2 * start);
+        else
+            upsampleChunk (line, past, start, count, evenTaps, oddTaps, out + 2 * start);
     }
 
     // The last `past` inputs (some of them from the old past when the block is short).
@@ -131,31 +175,10 @@ OLVEX_VECTOR_CLONES void Oversampler::Stage::downsampleChannel (int channel, con
     for (int start = 0; start < n; start += chunkSize)
     {
         const int count = std::min (chunkSize, n - start);
-        double acc[chunkSize] = {};
-
-        for (int q = 0; q < past; ++q)
-        {
-            const double cEven = taps[2 * q];       // meets u[2(j - q) + 1]
-            const double cOdd = taps[2 * q + 1];    // meets u[2(j - q)]
-            const double* xOdd = lineOdd + past + start - q;
-            const double* xEven = lineEven + past + start - q;
-
-            for (int i = 0; i < count; ++i)
-            {
-                acc[i] += cEven * xOdd[i];
-                acc[i] += cOdd * xEven[i];
-            }
-        }
-
-        {
-            const double cLast = taps[2 * past];
-            const double* xOdd = lineOdd + start;
-
-            for (int i = 0; i < count; ++i)
-                acc[i] += cLast * xOdd[i];
-        }
-
-        std::copy (acc, acc + count, out + start);
+        if (count == chunkSize)
+            downsampleChunk (lineEven, lineOdd, past, start, chunkSize, taps, out + start);
+        else
+            downsampleChunk (lineEven, lineOdd, past, start, count, taps, out + start);
     }
 
     std::copy (lineEven + n, lineEven + n + past, pastEven);

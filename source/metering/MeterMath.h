@@ -49,12 +49,27 @@ namespace MeterMath
         }
     }
 
-    /** Largest |x| over numSamples samples of one channel. */
+    /** Largest |x| over numSamples samples of one channel. Eight running maxima side by side
+        keep the compares independent, so the loop vectorises without fast-math (a single
+        running maximum is one long dependency chain); the block is finite when it is metered. */
     inline double channelPeak (const double* x, int numSamples) noexcept
     {
+        constexpr int lanes = 8;
+        double partial[lanes] = {};
+        int i = 0;
+
+        for (; i + lanes <= numSamples; i += lanes)
+            for (int j = 0; j < lanes; ++j)
+            {
+                const double a = std::abs (x[i + j]);
+                partial[j] = a > partial[j] ? a : partial[j];
+            }
+
         double peak = 0.0;
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::fmax (peak, std::abs (x[i]));
+        for (; i < numSamples; ++i)
+            peak = std::abs (x[i]) > peak ? std::abs (x[i]) : peak;
+        for (double p : partial)
+            peak = p > peak ? p : peak;
         return peak;
     }
 }
