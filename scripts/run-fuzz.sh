@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the state-chunk fuzz target (clang, libFuzzer, address and undefined-behaviour sanitizers)
-# in its own build directory and runs it for SECONDS (default 60) from the seed corpus of saved
+# in its own build directory and runs it for SECONDS (default 60), starting from a corpus of saved
 # states. Exits non-zero on any finding; the input that caused it is kept in <build>/artifacts/.
 #
 #   scripts/run-fuzz.sh [SECONDS]        OLVEX_FUZZ_BUILD_DIR overrides the build directory

@@ -230,15 +230,15 @@ def dc_group_delay (taps):
     return math.fsum (n * v for n, v in enumerate (taps)) / math.fsum (taps)
 
 
-def design_stage (index, spec):
-    n = spec["length"]
+def design_stage (index, stage):
+    n = stage["length"]
     base_band = STOP_EDGE / 2 ** index
-    if spec["base_band_weight"] is None:
-        bands, desired, weights = [0.0, spec["pass_edge"], STOP_EDGE, 0.5], [1.0, 0.0], [1.0, spec["stop_weight"]]
+    if stage["base_band_weight"] is None:
+        bands, desired, weights = [0.0, stage["pass_edge"], STOP_EDGE, 0.5], [1.0, 0.0], [1.0, stage["stop_weight"]]
     else:
-        bands = [0.0, base_band, base_band, spec["pass_edge"], STOP_EDGE, 0.5]
+        bands = [0.0, base_band, base_band, stage["pass_edge"], STOP_EDGE, 0.5]
         desired = [1.0, 1.0, 0.0]
-        weights = [spec["base_band_weight"], 1.0, spec["stop_weight"]]
+        weights = [stage["base_band_weight"], 1.0, stage["stop_weight"]]
     prototype, iterations, ripple = equiripple_type1 (2 * n - 1, bands, desired, weights)
     taps, leak, lift = minimum_phase_factor (prototype)
     # the C++ source holds the repr() of each tap, so measure exactly those values
@@ -316,8 +316,8 @@ def main():
 
     kernels, ok = [], True
     log = sys.stderr
-    for i, spec in enumerate (STAGES):
-        taps, info = design_stage (i, spec)
+    for i, stage in enumerate (STAGES):
+        taps, info = design_stage (i, stage)
         kernels.append (taps)
         fig = measure_stage (i, taps)
         print ("stage %d: %d taps, Remez %d iterations, prototype ripple %.3g, factor leak %.1e"

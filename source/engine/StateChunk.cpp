@@ -174,7 +174,7 @@ juce::ValueTree toTree (const juce::XmlElement& xml, int depth)
     return tree;
 }
 
-double sanitisedValue (const juce::var& stored, const ParameterSpec& spec)
+double sanitisedValue (const juce::var& stored, const ParameterSpec& parameter)
 {
     double number = 0.0;
     bool isNumber = false;
@@ -185,9 +185,9 @@ double sanitisedValue (const juce::var& stored, const ParameterSpec& spec)
         isNumber = std::isfinite (number = (double) stored);
 
     if (! isNumber)
-        return spec.defaultValue;
+        return parameter.defaultValue;
 
-    return juce::jlimit ((double) spec.minimum, (double) spec.maximum, number);
+    return juce::jlimit ((double) parameter.minimum, (double) parameter.maximum, number);
 }
 
 int indexOfParameter (const std::vector<ParameterSpec>& parameters, const juce::String& id)

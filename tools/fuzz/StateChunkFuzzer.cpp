@@ -124,13 +124,13 @@ void checkInvariants (const juce::ValueTree& tree)
     require (! tree.getChildWithName ("ABSlots").isValid(), "no ABSlots child");
     require (depthOf (tree) <= StateChunk::maxDepth, "nesting within the limit");
 
-    for (const auto& spec : parameters())
+    for (const auto& parameter : parameters())
     {
         int children = 0;
 
         for (const auto& child : tree)
         {
-            if (child.getProperty ("id").toString() != spec.id)
+            if (child.getProperty ("id").toString() != parameter.id)
                 continue;
 
             ++children;
@@ -139,7 +139,7 @@ void checkInvariants (const juce::ValueTree& tree)
             const auto& value = child.getProperty ("value");
             require (value.isDouble(), "a parameter's value is a number");
             require (std::isfinite ((double) value), "a parameter's value is finite");
-            require ((double) value >= spec.minimum && (double) value <= spec.maximum, "a parameter's value is inside its range");
+            require ((double) value >= parameter.minimum && (double) value <= parameter.maximum, "a parameter's value is inside its range");
         }
 
         require (children == 1, "exactly one child per parameter");
