@@ -667,3 +667,24 @@ TEST_F (RenderTool, ReportsThePluginsLoudnessReadingsAsTableAndJson)
     EXPECT_NEAR ((double) out["plr_db"], (double) out["true_peak_dbtp"] - (double) out["integrated_lufs"], 1.0e-3);
     EXPECT_GE ((double) out["gr_max_db"], 0.0);
 }
+
+TEST_F (RenderTool, ReferenceFiveOneMeasuresImmersiveFilesOnTheFoldDown)
+{
+    constexpr double rate = 48000.0;
+    const auto layout = Set::create7point1point4();
+    juce::AudioBuffer<float> audio (layout.size(), (int) (2 * rate));
+    audio.clear();
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, (float) (0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate)));
+    writeAudio (dir.getChildFile ("immersive.wav"), audio, rate, 24);
+
+    const auto live = runTool ({ "--layout", "7.1.4", path ("immersive.wav") });
+    ASSERT_EQ (live.status, 0) << live.err;
+    EXPECT_EQ (live.out.find ("5.1 fold-down"), std::string::npos) << live.out;
+
+    const auto folded = runTool ({ "--layout", "7.1.4", "--reference", "5.1", path ("immersive.wav") });
+    ASSERT_EQ (folded.status, 0) << folded.err;
+    EXPECT_NE (folded.out.find ("(on the 5.1 fold-down)"), std::string::npos) << folded.out;
+
+    EXPECT_EQ (runTool ({ "--layout", "7.1.4", "--reference", "7.1", path ("immersive.wav") }).status, 2);
+}
