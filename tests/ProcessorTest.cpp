@@ -264,3 +264,19 @@ TEST (Processor, ZeroLengthBlockIsUntouched)
     p->processBlock (empty, midi);
     SUCCEED();
 }
+
+TEST (Processor, ModificationMarkIgnoresBypassAndCountsOnlyWhileItsTimerRuns)
+{
+    auto p = ProcessorHarness::make();
+
+    ProcessorHarness::setParameter (*p, ParameterIds::trim, -3.0f);   // timer 0 not running yet
+    EXPECT_FALSE (p->pendingModification.load());
+
+    p->startTimer (PluginProcessor::presetTimerId, 1000);
+    ProcessorHarness::setParameter (*p, ParameterIds::bypass, 1.0f);
+    EXPECT_FALSE (p->pendingModification.load());
+
+    ProcessorHarness::setParameter (*p, ParameterIds::trim, -2.0f);
+    EXPECT_TRUE (p->pendingModification.load());
+    p->stopTimer (PluginProcessor::presetTimerId);
+}
