@@ -244,7 +244,6 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     buildChannelLists();
 
-    currentSampleRate = sampleRate;
     preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
     preparedChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
 

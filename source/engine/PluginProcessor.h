@@ -150,7 +150,6 @@ private:
                     juce::AudioProcessorParameter::Category category = juce::AudioProcessorParameter::genericParameter);
 
     void buildChannelLists();
-    void processInPieces (double* const* channels, int numChannels, int numSamples);
     void processEngine (double* const* channels, int numChannels, int numSamples);
 
     // The metering and output-stage steps of one block (PluginProcessorMetering.cpp).
@@ -171,7 +170,6 @@ private:
     std::vector<int> mainChannels, lfeChannels;
     int preparedBlockSize = 0;
     int preparedChannels = 0;
-    double currentSampleRate = 0.0;
 
     Oversampler oversampler;
     StabilizerEngine engine;
