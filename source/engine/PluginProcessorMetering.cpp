@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "OutputStage.h"
+#include "DecibelGain.h"
 #include "ParameterIds.h"
 #include "metering/ChannelMapFromLayout.h"
 #include "metering/MeterMath.h"
@@ -54,7 +54,7 @@ void PluginProcessor::processBypassedBlock (double* const* channels, int numChan
     meters.measureInputLevel (channels, numChannels, numSamples);
 
     if (getMirror (matchMirror) > 0.5f)
-        OutputStage::applyGainDb (channels, numChannels, numSamples, meters.getLoudness().getMatchBypassGainDb());
+        DecibelGain::apply (channels, numChannels, numSamples, meters.getLoudness().getMatchBypassGainDb());
 }
 
 void PluginProcessor::processOutputStage (double* const* channels, int numChannels, int numSamples) noexcept
@@ -62,7 +62,7 @@ void PluginProcessor::processOutputStage (double* const* channels, int numChanne
     meters.measureOutputPeaks (channels, numChannels, numSamples);
 
     const float trimDb = getMirror (trimMirror);
-    OutputStage::applyGainDb (channels, numChannels, numSamples, trimDb);
+    DecibelGain::apply (channels, numChannels, numSamples, trimDb);
     meters.setTrimApplied (trimDb);
     meters.measureTrimPeak (channels, numChannels, numSamples);
 
@@ -71,7 +71,7 @@ void PluginProcessor::processOutputStage (double* const* channels, int numChanne
     meters.measureCorrelation (channels, numChannels, numSamples);
 
     if (getMirror (matchMirror) > 0.5f)
-        OutputStage::applyGainDb (channels, numChannels, numSamples, meters.getLoudness().getMatchProcessedGainDb());
+        DecibelGain::apply (channels, numChannels, numSamples, meters.getLoudness().getMatchProcessedGainDb());
 }
 
 //==============================================================================

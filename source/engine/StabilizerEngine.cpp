@@ -1,5 +1,6 @@
 #include "StabilizerEngine.h"
 
+#include "DecibelGain.h"
 #include "GainApplication.h"
 
 #include <algorithm>
@@ -73,18 +74,7 @@ void StabilizerEngine::beginBlock (const Controls& c) noexcept
 
 void StabilizerEngine::applyGain (double* const* channels, int numChannels, int n) noexcept
 {
-    const double gainDb = controls.gainDb;
-    const double gain = gainDb <= -100.0 ? 0.0 : std::pow (10.0, gainDb / 20.0);
-
-    if (std::abs (gain - 1.0) <= 0.000001)
-        return;
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        double* x = channels[ch];
-        for (int i = 0; i < n; ++i)
-            x[i] *= gain;
-    }
+    DecibelGain::apply (channels, numChannels, n, controls.gainDb);
 }
 
 void StabilizerEngine::updateSkyReference (const double* const* channels, int numChannels, int n) noexcept

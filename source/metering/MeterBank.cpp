@@ -1,5 +1,7 @@
 #include "MeterBank.h"
 
+#include "engine/DecibelGain.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -119,7 +121,7 @@ void MeterBank::measureTruePeak (const double* const* oversampled, int numChanne
     const double raw = peakOver (oversampled, numChannels, numOversampledSamples);
     MeterMath::raiseMax (truePeakRaw, (float) raw);
 
-    const double afterTrim = raw * MeterMath::dbToGain (trimPreviousDb);
+    const double afterTrim = raw * DecibelGain::toLinear (trimPreviousDb);
     if (afterTrim > 1.0)
         truePeakOver.store (true, std::memory_order_relaxed);
     MeterMath::raiseMax (truePeakMax, (float) afterTrim);

@@ -31,12 +31,6 @@ namespace MeterMath
         return lufs <= (double) silenceDb ? 0.0 : std::pow (10.0, (lufs + loudnessOffset) / 10.0);
     }
 
-    /** Linear gain of a decibel value, 0 at or below -100 dB (mute rather than compute 1e-5). */
-    inline double dbToGain (double db) noexcept
-    {
-        return db <= -100.0 ? 0.0 : std::pow (10.0, db / 20.0);
-    }
-
     /** Raises a published maximum to value. The compare-and-swap retries only while value is still
         larger, so a reset stored by another thread between our load and our store is never
         overwritten by the stale maximum. */
