@@ -135,10 +135,12 @@ namespace
     };
 
     /** Runs one channel through up, bend, down in blocks of the given sizes (cycled). */
-    SplitRun runFast (const std::vector<double>& x, const std::vector<int>& blockSizes, int maxBlock)
+    SplitRun runFast (const std::vector<double>& x, const std::vector<int>& blockSizes, int maxBlock,
+                      const Oversampler::KernelSet& kernels)
     {
         Oversampler os;
         os.prepare (maxBlock, 1, 48000.0);
+        os.useKernels (kernels);
         SplitRun result;
         std::vector<double> out ((size_t) maxBlock);
         size_t pos = 0, which = 0;
@@ -247,10 +249,16 @@ TEST_P (OversamplerSplitTest, MatchesTheDirectFormWhateverTheBlockSizes)
     const int maxBlock = *std::max_element (sizes.begin(), sizes.end());
 
     const auto expected = runDirect (x);
-    const auto actual = runFast (x, sizes, maxBlock);
 
-    expectClose (actual.up8x, expected.up8x, "8x signal");
-    expectClose (actual.down, expected.down, "downsampled signal");
+    // Every instruction-set form of the filter loops this machine can run.
+    for (const auto& kernels : Oversampler::kernelSetsForThisCpu())
+    {
+        SCOPED_TRACE (kernels.name);
+        const auto actual = runFast (x, sizes, maxBlock, kernels);
+
+        expectClose (actual.up8x, expected.up8x, "8x signal");
+        expectClose (actual.down, expected.down, "downsampled signal");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Splits, OversamplerSplitTest,

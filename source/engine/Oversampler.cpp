@@ -3,21 +3,28 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
-// The FIR loops are the hottest code of the plug-in: built for the wider vector units too.
+// The FIR loops are the hottest code of the plug-in. Each has a generic form (any chunk length,
+// the compiler vectorises it as it can) and a register-blocked form on explicit vectors of 8
+// doubles, built once per instruction set and picked in prepare() for the CPU at hand.
+
+#if defined (__GNUC__) || defined (__clang__)
+ #define OLVEX_ALWAYS_INLINE inline __attribute__ ((always_inline))
+ #pragma GCC diagnostic ignored "-Wpsabi"   // the vector helpers are always inlined: no ABI is crossed
+#else
+ #define OLVEX_ALWAYS_INLINE inline
+#endif
+
+#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__)) && ! defined (OLVEX_THREAD_SANITIZER)
+ #define OLVEX_X86_DISPATCH 1
+#endif
 
 namespace
 {
-    // Outputs computed per pass over the taps. The accumulators of one chunk stay in L1 (or in
-    // registers) while every tap streams over a contiguous run of the input, so the inner loops
-    // vectorise across outputs without reordering any sum.
+    // Outputs computed per pass over the taps by the generic form. The accumulators of one chunk
+    // stay in L1 (or in registers) while every tap streams over a contiguous run of the input.
     constexpr int chunkSize = 32;
-
-    #if defined (__GNUC__) || defined (__clang__)
-     #define OLVEX_ALWAYS_INLINE inline __attribute__ ((always_inline))
-    #else
-     #define OLVEX_ALWAYS_INLINE inline
-    #endif
 
     /** count outputs pairs of one 2x upsampling chunk: y[2m] = sum over k <= past of 2 h[2k] x[m - k],
         y[2m + 1] = sum over k < past of 2 h[2k + 1] x[m - k]. Inlined into each vector variant. */
@@ -82,6 +89,360 @@ namespace
 
         std::copy (acc, acc + count, z);
     }
+
+   #if defined (__GNUC__) || defined (__clang__)
+    // Vectors of 8, 4 or 2 doubles: one AVX-512, AVX or SSE register each.
+    typedef double Vec8 __attribute__ ((vector_size (64)));
+    typedef double Vec4 __attribute__ ((vector_size (32)));
+    typedef double Vec2 __attribute__ ((vector_size (16)));
+    typedef long long Mask8 __attribute__ ((vector_size (64)));
+    typedef long long Mask4 __attribute__ ((vector_size (32)));
+    typedef long long Mask2 __attribute__ ((vector_size (16)));
+
+    template <typename Vec> constexpr int lanesOf = (int) (sizeof (Vec) / sizeof (double));
+
+    template <typename Vec> OLVEX_ALWAYS_INLINE Vec load (const double* p) noexcept   { Vec v; std::memcpy (&v, p, sizeof (v)); return v; }
+    template <typename Vec> OLVEX_ALWAYS_INLINE void store (double* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+    template <typename Vec> OLVEX_ALWAYS_INLINE Vec splat (double c) noexcept          { return Vec {} + c; }
+
+    /** Stops the compiler from folding a load into each arithmetic use of it: unaligned wide
+        loads mostly straddle two cache lines, so loading twice costs more than it looks. */
+    template <typename Vec>
+    OLVEX_ALWAYS_INLINE void keepInRegister (Vec& v) noexcept
+    {
+       #if defined (__x86_64__)
+        if constexpr (sizeof (Vec) == 64)
+            asm ("" : "+v" (v));
+        else
+            asm ("" : "+x" (v));
+       #else
+        (void) v;
+       #endif
+    }
+
+   #if defined (__clang__)
+    #define OLVEX_SHUFFLE(a, b, Mask, ...) __builtin_shufflevector (a, b, __VA_ARGS__)
+   #else
+    #define OLVEX_SHUFFLE(a, b, Mask, ...) __builtin_shuffle (a, b, Mask { __VA_ARGS__ })
+   #endif
+
+    /** y[2i] = even[i], y[2i + 1] = odd[i] for the lanes of one vector pair. */
+    template <typename Vec>
+    OLVEX_ALWAYS_INLINE void storeInterleaved (double* y, Vec even, Vec odd) noexcept
+    {
+        constexpr int lanes = lanesOf<Vec>;
+        if constexpr (lanes == 8)
+        {
+            store<Vec> (y, OLVEX_SHUFFLE (even, odd, Mask8, 0, 8, 1, 9, 2, 10, 3, 11));
+            store<Vec> (y + 8, OLVEX_SHUFFLE (even, odd, Mask8, 4, 12, 5, 13, 6, 14, 7, 15));
+        }
+        else if constexpr (lanes == 4)
+        {
+            store<Vec> (y, OLVEX_SHUFFLE (even, odd, Mask4, 0, 4, 1, 5));
+            store<Vec> (y + 4, OLVEX_SHUFFLE (even, odd, Mask4, 2, 6, 3, 7));
+        }
+        else
+        {
+            store<Vec> (y, OLVEX_SHUFFLE (even, odd, Mask2, 0, 2));
+            store<Vec> (y + 2, OLVEX_SHUFFLE (even, odd, Mask2, 1, 3));
+        }
+    }
+
+    /** even[j] = u[2j], odd[j] = u[2j + 1] for n values of each. */
+    template <typename Vec>
+    OLVEX_ALWAYS_INLINE void deinterleave (const double* u, double* even, double* odd, int n) noexcept
+    {
+        constexpr int lanes = lanesOf<Vec>;
+        int j = 0;
+
+        for (; j + lanes <= n; j += lanes)
+        {
+            const Vec a = load<Vec> (u + 2 * j);
+            const Vec b = load<Vec> (u + 2 * j + lanes);
+
+            if constexpr (lanes == 8)
+            {
+                store<Vec> (even + j, OLVEX_SHUFFLE (a, b, Mask8, 0, 2, 4, 6, 8, 10, 12, 14));
+                store<Vec> (odd + j, OLVEX_SHUFFLE (a, b, Mask8, 1, 3, 5, 7, 9, 11, 13, 15));
+            }
+            else if constexpr (lanes == 4)
+            {
+                store<Vec> (even + j, OLVEX_SHUFFLE (a, b, Mask4, 0, 2, 4, 6));
+                store<Vec> (odd + j, OLVEX_SHUFFLE (a, b, Mask4, 1, 3, 5, 7));
+            }
+            else
+            {
+                store<Vec> (even + j, OLVEX_SHUFFLE (a, b, Mask2, 0, 2));
+                store<Vec> (odd + j, OLVEX_SHUFFLE (a, b, Mask2, 1, 3));
+            }
+        }
+
+        for (; j < n; ++j)
+        {
+            even[j] = u[2 * j];
+            odd[j] = u[2 * j + 1];
+        }
+    }
+
+    // The blocked forms below hold V vectors of sums in registers and walk the taps as
+    // k = lanes * g + r. For one r, the input vector at offset lanes * m - r feeds output vector
+    // v = m + g for every group g, so each (mostly unaligned) load serves up to G taps: the
+    // loops run on the multiply-add units rather than on loads that straddle cache lines.
+
+    /** The upsampling chunk: V vectors of even and V of odd outputs, past = G * lanes. */
+    template <typename Vec, int V, int G>
+    OLVEX_ALWAYS_INLINE void upsampleBlocked (const double* line, int start, const double* evenTaps,
+                                              const double* oddTaps, double* y) noexcept
+    {
+        constexpr int lanes = lanesOf<Vec>;
+        constexpr int past = G * lanes;
+        Vec even[V], odd[V];
+        for (int v = 0; v < V; ++v)
+            even[v] = odd[v] = Vec {};
+
+        for (int r = 0; r < lanes; ++r)
+        {
+            Vec ce[G], co[G];
+            for (int g = 0; g < G; ++g)
+            {
+                ce[g] = splat<Vec> (evenTaps[lanes * g + r]);
+                co[g] = splat<Vec> (oddTaps[lanes * g + r]);
+            }
+
+            const double* base = line + past + start - r;
+
+            #pragma GCC unroll 16
+            for (int m = 1 - G; m < V; ++m)
+            {
+                Vec x = load<Vec> (base + lanes * m);
+                keepInRegister (x);
+
+                #pragma GCC unroll 16
+                for (int g = 0; g < G; ++g)
+                {
+                    const int v = m + g;
+                    if (v >= 0 && v < V)
+                    {
+                        even[v] += ce[g] * x;
+                        odd[v] += co[g] * x;
+                    }
+                }
+            }
+        }
+
+        const Vec cLast = splat<Vec> (evenTaps[past]);
+        for (int v = 0; v < V; ++v)
+            even[v] += cLast * load<Vec> (line + start + lanes * v);
+
+        for (int v = 0; v < V; ++v)
+            storeInterleaved (y + 2 * lanes * v, even[v], odd[v]);
+    }
+
+    /** The downsampling chunk: V vectors of outputs, past = G * lanes. */
+    template <typename Vec, int V, int G>
+    OLVEX_ALWAYS_INLINE void downsampleBlocked (const double* lineEven, const double* lineOdd, int start,
+                                                const double* taps, double* z) noexcept
+    {
+        constexpr int lanes = lanesOf<Vec>;
+        constexpr int past = G * lanes;
+        Vec acc[V];
+        for (int v = 0; v < V; ++v)
+            acc[v] = Vec {};
+
+        for (int r = 0; r < lanes; ++r)
+        {
+            Vec cEven[G], cOdd[G];   // h[2q] meets the odd line, h[2q + 1] the even one
+            for (int g = 0; g < G; ++g)
+            {
+                cEven[g] = splat<Vec> (taps[2 * (lanes * g + r)]);
+                cOdd[g] = splat<Vec> (taps[2 * (lanes * g + r) + 1]);
+            }
+
+            const double* baseOdd = lineOdd + past + start - r;
+            const double* baseEven = lineEven + past + start - r;
+
+            #pragma GCC unroll 16
+            for (int m = 1 - G; m < V; ++m)
+            {
+                Vec xOdd = load<Vec> (baseOdd + lanes * m);
+                Vec xEven = load<Vec> (baseEven + lanes * m);
+                keepInRegister (xOdd);
+                keepInRegister (xEven);
+
+                #pragma GCC unroll 16
+                for (int g = 0; g < G; ++g)
+                {
+                    const int v = m + g;
+                    if (v >= 0 && v < V)
+                    {
+                        acc[v] += cEven[g] * xOdd;
+                        acc[v] += cOdd[g] * xEven;
+                    }
+                }
+            }
+        }
+
+        const Vec cLast = splat<Vec> (taps[2 * past]);
+        for (int v = 0; v < V; ++v)
+            store<Vec> (z + lanes * v, acc[v] + cLast * load<Vec> (lineOdd + start + lanes * v));
+    }
+
+    template <typename Vec, int V, int G>
+    OLVEX_ALWAYS_INLINE void upsampleBlocks (const double* line, int past, int n, const double* evenTaps,
+                                             const double* oddTaps, double* out) noexcept
+    {
+        int start = 0;
+
+        if constexpr (V > 0)
+        {
+            constexpr int width = V * lanesOf<Vec>;
+            for (; start + width <= n; start += width)
+                upsampleBlocked<Vec, V, G> (line, start, evenTaps, oddTaps, out + 2 * start);
+        }
+
+        for (; start < n; start += chunkSize)
+            upsampleChunk (line, past, start, std::min (chunkSize, n - start), evenTaps, oddTaps, out + 2 * start);
+    }
+
+    template <typename Vec, int V, int G>
+    OLVEX_ALWAYS_INLINE void downsampleBlocks (const double* lineEven, const double* lineOdd, int past, int n,
+                                               const double* taps, double* out) noexcept
+    {
+        int start = 0;
+
+        if constexpr (V > 0)
+        {
+            constexpr int width = V * lanesOf<Vec>;
+            for (; start + width <= n; start += width)
+                downsampleBlocked<Vec, V, G> (lineEven, lineOdd, start, taps, out + start);
+        }
+
+        for (; start < n; start += chunkSize)
+            downsampleChunk (lineEven, lineOdd, past, start, std::min (chunkSize, n - start), taps, out + start);
+    }
+
+    /** How many whole vectors a stage's past spans (32, 24 and 16 samples here), 0 if not whole. */
+    template <typename Vec>
+    constexpr int groupsOf (int past) noexcept
+    {
+        return past % lanesOf<Vec> == 0 ? past / lanesOf<Vec> : 0;
+    }
+
+    template <typename Vec, int V>
+    OLVEX_ALWAYS_INLINE void upsampleRun (const double* line, int past, int n, const double* evenTaps,
+                                          const double* oddTaps, double* out) noexcept
+    {
+        switch (groupsOf<Vec> (past))
+        {
+            case 2:  upsampleBlocks<Vec, V, 2> (line, past, n, evenTaps, oddTaps, out); break;
+            case 3:  upsampleBlocks<Vec, V, 3> (line, past, n, evenTaps, oddTaps, out); break;
+            case 4:  upsampleBlocks<Vec, V, 4> (line, past, n, evenTaps, oddTaps, out); break;
+            case 6:  upsampleBlocks<Vec, V, 6> (line, past, n, evenTaps, oddTaps, out); break;
+            case 8:  upsampleBlocks<Vec, V, 8> (line, past, n, evenTaps, oddTaps, out); break;
+            case 12: upsampleBlocks<Vec, V, 12> (line, past, n, evenTaps, oddTaps, out); break;
+            case 16: upsampleBlocks<Vec, V, 16> (line, past, n, evenTaps, oddTaps, out); break;
+            default: upsampleBlocks<Vec, 0, 1> (line, past, n, evenTaps, oddTaps, out); break;
+        }
+    }
+
+    template <typename Vec, int V>
+    OLVEX_ALWAYS_INLINE void downsampleRun (const double* in, double* lineEven, double* lineOdd, int past, int n,
+                                            const double* taps, double* out) noexcept
+    {
+        deinterleave<Vec> (in, lineEven + past, lineOdd + past, n);
+
+        switch (groupsOf<Vec> (past))
+        {
+            case 2:  downsampleBlocks<Vec, V, 2> (lineEven, lineOdd, past, n, taps, out); break;
+            case 3:  downsampleBlocks<Vec, V, 3> (lineEven, lineOdd, past, n, taps, out); break;
+            case 4:  downsampleBlocks<Vec, V, 4> (lineEven, lineOdd, past, n, taps, out); break;
+            case 6:  downsampleBlocks<Vec, V, 6> (lineEven, lineOdd, past, n, taps, out); break;
+            case 8:  downsampleBlocks<Vec, V, 8> (lineEven, lineOdd, past, n, taps, out); break;
+            case 12: downsampleBlocks<Vec, V, 12> (lineEven, lineOdd, past, n, taps, out); break;
+            case 16: downsampleBlocks<Vec, V, 16> (lineEven, lineOdd, past, n, taps, out); break;
+            default: downsampleBlocks<Vec, 0, 1> (lineEven, lineOdd, past, n, taps, out); break;
+        }
+    }
+
+    // Per instruction set: the widest vectors, eight of them holding sums.
+   #if OLVEX_X86_DISPATCH
+    __attribute__ ((target ("avx2,fma")))
+    void upsampleAvx2 (const double* line, int past, int n, const double* e, const double* o, double* out) noexcept
+    {
+        upsampleRun<Vec4, 2> (line, past, n, e, o, out);
+    }
+
+    __attribute__ ((target ("avx2,fma")))
+    void downsampleAvx2 (const double* in, double* le, double* lo, int past, int n, const double* taps, double* out) noexcept
+    {
+        downsampleRun<Vec4, 4> (in, le, lo, past, n, taps, out);
+    }
+
+    __attribute__ ((target ("avx512f,fma")))
+    void upsampleAvx512 (const double* line, int past, int n, const double* e, const double* o, double* out) noexcept
+    {
+        upsampleRun<Vec8, 4> (line, past, n, e, o, out);
+    }
+
+    __attribute__ ((target ("avx512f,fma")))
+    void downsampleAvx512 (const double* in, double* le, double* lo, int past, int n, const double* taps, double* out) noexcept
+    {
+        downsampleRun<Vec8, 8> (in, le, lo, past, n, taps, out);
+    }
+   #endif
+   #endif
+
+    // The baseline: the generic chunks, vectorised as far as the compiler can.
+    void upsampleBaseline (const double* line, int past, int n, const double* e, const double* o, double* out) noexcept
+    {
+        for (int start = 0; start < n; start += chunkSize)
+            upsampleChunk (line, past, start, std::min (chunkSize, n - start), e, o, out + 2 * start);
+    }
+
+    void downsampleBaseline (const double* in, double* le, double* lo, int past, int n, const double* taps, double* out) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            le[past + j] = in[2 * j];
+            lo[past + j] = in[2 * j + 1];
+        }
+
+        for (int start = 0; start < n; start += chunkSize)
+            downsampleChunk (le, lo, past, start, std::min (chunkSize, n - start), taps, out + start);
+    }
+}
+
+Oversampler::Kernels Oversampler::chooseKernels() noexcept
+{
+   #if OLVEX_X86_DISPATCH
+    __builtin_cpu_init();
+
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("fma"))
+        return { upsampleAvx512, downsampleAvx512 };
+
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return { upsampleAvx2, downsampleAvx2 };
+   #endif
+
+    return { upsampleBaseline, downsampleBaseline };
+}
+
+std::vector<Oversampler::KernelSet> Oversampler::kernelSetsForThisCpu()
+{
+    std::vector<KernelSet> sets;
+
+   #if OLVEX_X86_DISPATCH
+    __builtin_cpu_init();
+
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("fma"))
+        sets.push_back ({ "avx512", { upsampleAvx512, downsampleAvx512 } });
+
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        sets.push_back ({ "avx2", { upsampleAvx2, downsampleAvx2 } });
+   #endif
+
+    sets.push_back ({ "baseline", { upsampleBaseline, downsampleBaseline } });
+    return sets;
 }
 
 //==============================================================================
@@ -124,7 +485,7 @@ void Oversampler::Stage::reset()
     std::fill (downPastOdd.begin(), downPastOdd.end(), 0.0);
 }
 
-OLVEX_VECTOR_CLONES void Oversampler::Stage::upsampleChannel (int channel, const double* in, double* out, int n) noexcept
+void Oversampler::Stage::upsampleChannel (UpKernel kernel, int channel, const double* in, double* out, int n) noexcept
 {
     // line[past + m] = x[m], line[past - k + m] = x[m - k]: the delay line of input m is the
     // contiguous run ending at line + past + m, read backwards.
@@ -134,25 +495,13 @@ OLVEX_VECTOR_CLONES void Oversampler::Stage::upsampleChannel (int channel, const
     std::copy (channelPast, channelPast + past, line);
     std::copy (in, in + n, line + past);
 
-    const double* evenTaps = upEven.data();
-    const double* oddTaps = upOdd.data();
-
-    for (int start = 0; start < n; start += chunkSize)
-    {
-        // A full chunk has its length known to the compiler, which then keeps the accumulators
-        // in registers; the sums are the same either way.
-        const int count = std::min (chunkSize, n - start);
-        if (count == chunkSize)
-            upsampleChunk (line, past, start, chunkSize, evenTaps, oddTaps, out + 2 * start);
-        else
-            upsampleChunk (line, past, start, count, evenTaps, oddTaps, out + 2 * start);
-    }
+    kernel (line, past, n, upEven.data(), upOdd.data(), out);
 
     // The last `past` inputs (some of them from the old past when the block is short).
     std::copy (line + n, line + n + past, channelPast);
 }
 
-OLVEX_VECTOR_CLONES void Oversampler::Stage::downsampleChannel (int channel, const double* in, double* out, int n) noexcept
+void Oversampler::Stage::downsampleChannel (DownKernel kernel, int channel, const double* in, double* out, int n) noexcept
 {
     // z[j] = sum over k < N of h[k] u[2j + 1 - k]. Splitting u into its even and odd samples turns
     // the taps into two contiguous runs: even k reads the odd half, odd k the even half.
@@ -164,22 +513,7 @@ OLVEX_VECTOR_CLONES void Oversampler::Stage::downsampleChannel (int channel, con
     std::copy (pastEven, pastEven + past, lineEven);
     std::copy (pastOdd, pastOdd + past, lineOdd);
 
-    for (int j = 0; j < n; ++j)
-    {
-        lineEven[past + j] = in[2 * j];
-        lineOdd[past + j] = in[2 * j + 1];
-    }
-
-    const double* taps = down.data();
-
-    for (int start = 0; start < n; start += chunkSize)
-    {
-        const int count = std::min (chunkSize, n - start);
-        if (count == chunkSize)
-            downsampleChunk (lineEven, lineOdd, past, start, chunkSize, taps, out + start);
-        else
-            downsampleChunk (lineEven, lineOdd, past, start, count, taps, out + start);
-    }
+    kernel (in, lineEven, lineOdd, past, n, down.data(), out);
 
     std::copy (lineEven + n, lineEven + n + past, pastEven);
     std::copy (lineOdd + n, lineOdd + n + past, pastOdd);
@@ -194,6 +528,7 @@ void Oversampler::prepare (int maximumBlockLength, int numChannels, double sampl
 
     maxBlock = maximumBlockLength;
     numChannelsPrepared = numChannels;
+    kernels = chooseKernels();
 
     for (int s = 0; s < numStages; ++s)
         stages[(size_t) s].prepare (s, numChannels, maxBlock << s);
@@ -233,9 +568,9 @@ double* const* Oversampler::upsample (const double* const* input, int numChannel
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto c = (size_t) ch;
-        stages[0].upsampleChannel (ch, input[ch], channels2x[c], n);
-        stages[1].upsampleChannel (ch, channels2x[c], channels4x[c], 2 * n);
-        stages[2].upsampleChannel (ch, channels4x[c], channels8x[c], 4 * n);
+        stages[0].upsampleChannel (kernels.up, ch, input[ch], channels2x[c], n);
+        stages[1].upsampleChannel (kernels.up, ch, channels2x[c], channels4x[c], 2 * n);
+        stages[2].upsampleChannel (kernels.up, ch, channels4x[c], channels8x[c], 4 * n);
     }
 
     return channels8x.data();
@@ -249,8 +584,8 @@ void Oversampler::downsample (double* const* output, int numChannels, int n)
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto c = (size_t) ch;
-        stages[2].downsampleChannel (ch, channels8x[c], channels4x[c], 4 * n);
-        stages[1].downsampleChannel (ch, channels4x[c], channels2x[c], 2 * n);
-        stages[0].downsampleChannel (ch, channels2x[c], output[ch], n);
+        stages[2].downsampleChannel (kernels.down, ch, channels8x[c], channels4x[c], 4 * n);
+        stages[1].downsampleChannel (kernels.down, ch, channels4x[c], channels2x[c], 2 * n);
+        stages[0].downsampleChannel (kernels.down, ch, channels2x[c], output[ch], n);
     }
 }

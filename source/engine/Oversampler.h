@@ -46,6 +46,35 @@ public:
     static int getKernelLength (int stage) noexcept;
 
 private:
+    // One pass of a stage's filter over a block. Up: (line holding past + input, past, n, even
+    // taps, odd taps, out). Down: (input, even line, odd line with their pasts filled, past, n,
+    // taps, out); it splits the input into the two lines itself.
+    using UpKernel = void (*) (const double*, int, int, const double*, const double*, double*) noexcept;
+    using DownKernel = void (*) (const double*, double*, double*, int, int, const double*, double*) noexcept;
+
+    struct Kernels
+    {
+        UpKernel up = nullptr;
+        DownKernel down = nullptr;
+    };
+
+    /** The widest form of the filter loops this CPU runs. */
+    static Kernels chooseKernels() noexcept;
+
+public:
+    /** Every form of the filter loops this CPU can run, widest first, with a name each; tests
+        check them all and benchmarks compare them. useKernels() makes one of them current
+        (prepare() picks the widest again). */
+    struct KernelSet
+    {
+        const char* name;
+        Kernels kernels;
+    };
+    static std::vector<KernelSet> kernelSetsForThisCpu();
+    void useKernels (const KernelSet& set) noexcept { kernels = set.kernels; }
+
+private:
+
     static constexpr std::array<int, numStages> kernelLengths { 65, 49, 33 };
     static constexpr int maxKernelLength = 65;
     static constexpr int maxEvenTaps = (maxKernelLength + 1) / 2;
@@ -70,11 +99,12 @@ private:
 
         void prepare (int stageIndex, int numChannels, int maxInputLength);
         void reset();
-        void upsampleChannel (int channel, const double* in, double* out, int n) noexcept;
-        void downsampleChannel (int channel, const double* in, double* out, int n) noexcept;
+        void upsampleChannel (UpKernel kernel, int channel, const double* in, double* out, int n) noexcept;
+        void downsampleChannel (DownKernel kernel, int channel, const double* in, double* out, int n) noexcept;
     };
 
     std::array<Stage, numStages> stages;
+    Kernels kernels = chooseKernels();
     std::vector<double> storage2x, storage4x, storage8x;
     std::vector<double*> channels2x, channels4x, channels8x;
     int numChannelsPrepared = 0;
