@@ -124,7 +124,7 @@ TEST (CeilingClipper, LoudRandomSignalNeverExceedsTheCeilingAndMatchesTheDirectF
         // Two channels, processed together, halves swapped: channels are not linked.
         std::vector<double> left (a.begin(), a.begin() + 10000), right (a.begin() + 10000, a.end());
         double* channels[] = { left.data(), right.data() };
-        CeilingClipper::process (channels, 2, 10000, ceiling);
+        const double peak = CeilingClipper::process (channels, 2, 10000, ceiling);
         clipDirect (b, ceiling);
 
         // The dB round trip rounds in proportion to the level's size in dB: a few ulp near 0 dBFS,
@@ -137,5 +137,32 @@ TEST (CeilingClipper, LoudRandomSignalNeverExceedsTheCeilingAndMatchesTheDirectF
             ASSERT_EQ (fast, b[i]) << i << " input " << a[i];
             ASSERT_LE (std::abs (fast), limit) << i;
         }
+
+        // What it returns is the largest magnitude it left, which the true-peak meter reads.
+        double largest = 0.0;
+        for (double v : b)
+            largest = std::max (largest, std::abs (v));
+        EXPECT_EQ (peak, largest);
     }
+}
+
+TEST (CeilingClipper, QuietBlocksPassUntouchedAndReportTheirPeak)
+{
+    // Mostly far under the knee, with one sample over the ceiling in the middle of a run and a
+    // last partial run, so the skipped runs, a clipped run and the tail are all visited.
+    std::vector<double> x (8 * 37 + 5);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.1 * std::sin (0.05 * (double) i);
+    x[100] = 2.0;
+
+    auto y = x;
+    double* channels[] = { y.data() };
+    const double peak = CeilingClipper::process (channels, 1, (int) y.size(), 0.0);
+
+    for (size_t i = 0; i < x.size(); ++i)
+        if (i != 100)
+            ASSERT_EQ (y[i], x[i]) << i;
+
+    EXPECT_NEAR (y[100], 1.0, 1.0e-12);
+    EXPECT_EQ (peak, y[100]);
 }

@@ -7,6 +7,7 @@
 #include "engine/StabilizerEngine.h"
 
 #include <random>
+#include <sstream>
 
 namespace
 {
@@ -161,8 +162,10 @@ TEST_P (EngineFastPath, MatchesThePlainFormWithin1e12)
         ASSERT_EQ (r.sustainedGrDb, plain.readings.sustainedGrDb) << "block " << blocks;
         ASSERT_EQ (r.gripBlockMaxDb, plain.readings.gripBlockMaxDb) << "block " << blocks;
         ASSERT_EQ (r.gripActive, plain.readings.gripActive) << "block " << blocks;
-        ASSERT_EQ (fast.getSkyReference().getSkyTau(), plain.skyTau) << "block " << blocks;
-        ASSERT_EQ (fast.getSkyhook().getSlopeLong(), plain.slopeLong) << "block " << blocks;
+        // The fast recursions are arranged for fused multiply-adds, so the follower and the
+        // slopes it feeds agree to rounding rather than bit for bit.
+        ASSERT_LE (relativeDifference (fast.getSkyReference().getSkyTau(), plain.skyTau), 1.0e-12) << "block " << blocks;
+        ASSERT_NEAR (fast.getSkyhook().getSlopeLong(), plain.slopeLong, 1.0e-9) << "block " << blocks;
         ASSERT_LE (relativeDifference (fast.getGripStage().getReduction(), plain.gripGr), 1.0e-12) << "block " << blocks;
 
         reducedBlocks += r.sustainedGrDb > 0.5f && r.gripBlockMaxDb > 0.5f ? 1 : 0;
@@ -174,7 +177,9 @@ TEST_P (EngineFastPath, MatchesThePlainFormWithin1e12)
 
     // The signal must have exercised both stages, not just passed through.
     EXPECT_GT (reducedBlocks, blocks / 10);
-    RecordProperty ("worstRelativeDifference", std::to_string (worst));
+    std::ostringstream worstText;
+    worstText << std::scientific << worst;
+    RecordProperty ("worstRelativeDifference", worstText.str());
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts, EngineFastPath, ::testing::Values (

@@ -1,4 +1,5 @@
 #include "CeilingClipper.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,8 @@ double CeilingClipper::reductionDb (double levelDb, double ceilingDb) noexcept
     return overshoot * overshoot * inverseTwoKnee;
 }
 
-void CeilingClipper::process (double* const* channels, int numChannels, int numSamples, double ceilingDb) noexcept
+OLVEX_VECTOR_CLONES
+double CeilingClipper::process (double* const* channels, int numChannels, int numSamples, double ceilingDb) noexcept
 {
     const double lowerEdgeDb = ceilingDb - 0.5 * kneeWidthDb;
 
@@ -58,19 +60,48 @@ void CeilingClipper::process (double* const* channels, int numChannels, int numS
                                     : silenceThreshold;
     const double quickLimit = std::max (untouchedBelow, silenceThreshold);
 
+    // Runs of `lanes` samples are told apart by their largest magnitude, which the meters want
+    // anyway: a run wholly under the knee is left alone, any other goes sample by sample.
+    constexpr int lanes = 8;
+    double peak = 0.0;
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         double* samples = channels[ch];
+        int i = 0;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (; i + lanes <= numSamples; i += lanes)
         {
-            const double x = samples[i];
-            const double magnitude = std::abs (x);
+            double largest = 0.0;
+            for (int j = 0; j < lanes; ++j)
+            {
+                const double a = std::abs (samples[i + j]);
+                largest = a > largest ? a : largest;
+            }
 
-            if (magnitude < quickLimit)
-                continue;
+            if (largest >= quickLimit)
+            {
+                largest = 0.0;
+                for (int j = 0; j < lanes; ++j)
+                {
+                    if (std::abs (samples[i + j]) >= quickLimit)
+                        samples[i + j] = clipSample (samples[i + j], ceilingDb);
 
-            samples[i] = clipSample (x, ceilingDb);
+                    largest = std::max (largest, std::abs (samples[i + j]));
+                }
+            }
+
+            peak = std::max (peak, largest);
+        }
+
+        for (; i < numSamples; ++i)
+        {
+            if (std::abs (samples[i]) >= quickLimit)
+                samples[i] = clipSample (samples[i], ceilingDb);
+
+            peak = std::max (peak, std::abs (samples[i]));
         }
     }
+
+    return peak;
 }

@@ -37,22 +37,46 @@ void GripStage::computeTargets (const double* peak, double* targets, int n) cons
     const double kneeStart = t - w / 2.0, kneeEnd = t + w / 2.0;
     const double linearStart = kneeStartLinear;
 
-    for (int i = 0; i < n; ++i)
+    auto target = [=] (double x)
     {
-        const double x = peak[i];
         const double level = FastMath::decibels (x);
         const double d = level - kneeStart;
         const double curve = level >= kneeEnd ? level - t : d * d / (2.0 * w);
 
-        // Peaks under the knee (most of them) are told by a linear comparison; it also keeps
-        // silence and denormals, whose logarithm is meaningless here, at 0.
-        targets[i] = (x <= linearStart || level <= kneeStart) ? 0.0 : curve;
+        // Peaks under the knee are told by a linear comparison; it also keeps silence and
+        // denormals, whose logarithm is meaningless here, at 0.
+        return (x <= linearStart || level <= kneeStart) ? 0.0 : curve;
+    };
+
+    // Most runs of peaks lie wholly under the knee: those skip the logarithm.
+    constexpr int lanes = 8;
+    int i = 0;
+
+    for (; i + lanes <= n; i += lanes)
+    {
+        double largest = 0.0;
+        for (int j = 0; j < lanes; ++j)
+            largest = peak[i + j] > largest ? peak[i + j] : largest;
+
+        if (largest <= linearStart)
+        {
+            for (int j = 0; j < lanes; ++j)
+                targets[i + j] = 0.0;
+        }
+        else
+        {
+            for (int j = 0; j < lanes; ++j)
+                targets[i + j] = target (peak[i + j]);
+        }
     }
+
+    for (; i < n; ++i)
+        targets[i] = target (peak[i]);
 }
 
 GripStage::Run GripStage::beginRun() const noexcept
 {
-    return { gripGr, attackPole, releasePole };
+    return { gripGr, attackPole, releasePole, 1.0 - attackPole, 1.0 - releasePole };
 }
 
 Reduction::Summary GripStage::endRun (Run run) noexcept

@@ -23,6 +23,7 @@ public:
     struct Run
     {
         double gr, attack, release;
+        double attackTake, releaseTake;   // 1 - attack, 1 - release
         double largest = 0.0;
         bool mutes = false;
 
@@ -30,13 +31,16 @@ public:
             (0 where none, Reduction::mutedDb where the sample is muted). */
         double step (double targetDb) noexcept
         {
-            // gr and the target are never negative and the pole lies in (0, 1), so the new value
-            // lies between them and the clamp at 0 can never act. Below the knee (target 0, the
-            // usual case) this is the release step alone, exactly as 0 + (gr - 0) * release.
+            // gr + (target - gr)(1 - pole), arranged as gr pole + target (1 - pole) so the
+            // recursion waits on one multiply-add. gr and the target are never negative, so the
+            // new value lies between them and the clamp at 0 can never act. Below the knee
+            // (target 0, the usual case) this is the release step alone.
             if (targetDb == 0.0)
                 gr *= release;
+            else if (targetDb > gr)
+                gr = gr * attack + targetDb * attackTake;
             else
-                gr = targetDb + (gr - targetDb) * (targetDb > gr ? attack : release);
+                gr = gr * release + targetDb * releaseTake;
 
             if (! (gr > Reduction::applyThresholdDb))
                 return 0.0;

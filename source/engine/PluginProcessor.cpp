@@ -383,10 +383,9 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
     const auto& readings = engine.getReadings();
     meters.updateGainReduction (readings.sustainedGrDb, readings.gripBlockMaxDb, readings.gripActive, numSamples);
 
-    CeilingClipper::process (up, numInputs, numSamples * Oversampler::factor, (double) controls.ceilingDb);
-
-    // The true peak, from the 8x samples the output is made of (TRIM comes later).
-    meters.measureTruePeak (up, numInputs, numSamples * Oversampler::factor);
+    // The true peak is the largest of the 8x samples the output is made of (TRIM comes later).
+    const double truePeak = CeilingClipper::process (up, numInputs, numSamples * Oversampler::factor, (double) controls.ceilingDb);
+    meters.measureTruePeak (truePeak);
     oversampler.downsample (channels, numInputs, numSamples);
 
     processOutputStage (channels, numInputs, numSamples);

@@ -60,7 +60,7 @@ void Skyhook::setCharacter (float composure, float energy) noexcept
 
 Skyhook::FollowerRun Skyhook::beginFollowing() noexcept
 {
-    return { follower, followerAttack, followerRelease, ring.data(), mask, writeIndex };
+    return { follower, followerAttack, followerRelease, 1.0 - followerAttack, 1.0 - followerRelease, ring.data(), mask, writeIndex };
 }
 
 void Skyhook::endFollowing (FollowerRun run) noexcept

@@ -33,12 +33,18 @@ public:
     struct FollowerRun
     {
         double follower, attack, release;
+        double attackKeep, releaseKeep;   // 1 - attack, 1 - release
         double* ring;
         unsigned mask, index;
 
         void step (double envelope) noexcept
         {
-            follower += (envelope - follower) * (envelope > follower ? attack : release);
+            // f + (e - f) c, arranged as f (1 - c) + e c so the recursion waits on one multiply-add.
+            if (envelope > follower)
+                follower = follower * attackKeep + envelope * attack;
+            else
+                follower = follower * releaseKeep + envelope * release;
+
             ring[index] = follower;
             index = (index + 1) & mask;
         }

@@ -2,6 +2,7 @@
 
 #include "DecibelGain.h"
 #include "GainApplication.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cassert>
@@ -12,6 +13,26 @@ namespace
 constexpr int oversampling = 8;
 
 double clamp01 (double v) noexcept { return std::clamp (v, 0.0, 1.0); }
+
+/** The grip recursion and the skyhook's follower over a block: both read only the pre-grip
+    envelope, so one loop lets their two recursions overlap. Built for the wider instruction sets
+    too, where each recursion step is one fused multiply-add. */
+OLVEX_VECTOR_CLONES
+void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& followerRun,
+                         double* gripOut, const double* envelope, int n) noexcept
+{
+    auto grip = gripRun;
+    auto follower = followerRun;
+
+    for (int i = 0; i < n; ++i)
+    {
+        gripOut[i] = grip.step (gripOut[i]);
+        follower.step (envelope[i]);
+    }
+
+    gripRun = grip;
+    followerRun = follower;
+}
 }
 
 void StabilizerEngine::prepare (double sampleRate, int maximumBlockSize, int numChannels, const std::vector<int>& mains)
@@ -111,12 +132,7 @@ void StabilizerEngine::processOversampled (double* const* channels, int numChann
 
         auto gripRun = grip.beginRun();
         auto followerRun = skyhook.beginFollowing();
-
-        for (int i = 0; i < n8; ++i)
-        {
-            gripOut[i] = gripRun.step (gripOut[i]);
-            followerRun.step (env[i]);
-        }
+        runGripAndFollower (gripRun, followerRun, gripOut, env, n8);
 
         gripSummary = grip.endRun (gripRun);
         skyhook.endFollowing (followerRun);

@@ -115,10 +115,15 @@ void MeterBank::measureInputLevel (const double* const* channels, int numChannel
 
 void MeterBank::measureTruePeak (const double* const* oversampled, int numChannels, int numOversampledSamples) noexcept
 {
+    if (blockActive)
+        measureTruePeak (peakOver (oversampled, numChannels, numOversampledSamples));
+}
+
+void MeterBank::measureTruePeak (double raw) noexcept
+{
     if (! blockActive)
         return;
 
-    const double raw = peakOver (oversampled, numChannels, numOversampledSamples);
     MeterMath::raiseMax (truePeakRaw, (float) raw);
 
     const double afterTrim = raw * DecibelGain::toLinear (trimPreviousDb);

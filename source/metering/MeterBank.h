@@ -53,6 +53,8 @@ public:
 
     /** True peak from the 8x block after the ceiling clipper, scaled by the previous block's TRIM. */
     void measureTruePeak (const double* const* oversampled, int numChannels, int numOversampledSamples) noexcept;
+    /** The same from the block's largest 8x magnitude, when the clipper has already found it. */
+    void measureTruePeak (double oversampledPeak) noexcept;
 
     /** Output and LFE sample peaks after downsampling, before TRIM. */
     void measureOutputPeaks (const double* const* channels, int numChannels, int numSamples) noexcept;
