@@ -1,4 +1,5 @@
 #include "KWeightingFilter.h"
+#include "VectorClones.h"
 
 #include <cassert>
 #include <cmath>
@@ -56,4 +57,83 @@ void KWeightingFilter::reset() noexcept
 {
     shelf.z1 = shelf.z2 = 0.0;
     highPass.z1 = highPass.z2 = 0.0;
+}
+
+// The block loops work on copies of the filters, which the compiler keeps in registers.
+OLVEX_VECTOR_CLONES
+double KWeightingFilter::filterSumOfSquares (const double* x, int n) noexcept
+{
+    auto f = *this;
+    double sum = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double y = f.processSample (x[i]);
+        sum += y * y;
+    }
+
+    *this = f;
+    return sum;
+}
+
+OLVEX_VECTOR_CLONES
+double KWeightingFilter::filterSumOfSquares (KWeightingFilter& a, const double* xa,
+                                             KWeightingFilter& b, const double* xb, int n) noexcept
+{
+    auto fa = a, fb = b;
+    double sumA = 0.0, sumB = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double ya = fa.processSample (xa[i]);
+        const double yb = fb.processSample (xb[i]);
+        sumA += ya * ya;
+        sumB += yb * yb;
+    }
+
+    a = fa;
+    b = fb;
+    return sumA + sumB;
+}
+
+OLVEX_VECTOR_CLONES
+void KWeightingFilter::filterSquaresInto (const double* x, double* squares, int n, bool first) noexcept
+{
+    auto f = *this;
+
+    if (first)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double y = f.processSample (x[i]);
+            squares[i] = y * y;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double y = f.processSample (x[i]);
+            squares[i] += y * y;
+        }
+    }
+
+    *this = f;
+}
+
+OLVEX_VECTOR_CLONES
+void KWeightingFilter::filterSquaresInto (KWeightingFilter& a, const double* xa, KWeightingFilter& b, const double* xb,
+                                          double* squares, int n, bool first) noexcept
+{
+    auto fa = a, fb = b;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double ya = fa.processSample (xa[i]);
+        const double yb = fb.processSample (xb[i]);
+        squares[i] = ((first ? 0.0 : squares[i]) + ya * ya) + yb * yb;
+    }
+
+    a = fa;
+    b = fb;
 }

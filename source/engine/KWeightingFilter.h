@@ -15,8 +15,10 @@ public:
 
         double processSample (double x) noexcept
         {
+            // The terms of z1 that do not wait on y are added first: the recursion then runs
+            // through one multiply and two adds (or a fused multiply-add and an add).
             const double y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
+            z1 = (b1 * x + z2) - a1 * y;
             z2 = b2 * x - a2 * y;
             return y;
         }
@@ -32,6 +34,20 @@ public:
     {
         return highPass.processSample (shelf.processSample (x));
     }
+
+    /** Filters n samples of x and returns the sum of the squared outputs. */
+    double filterSumOfSquares (const double* x, int n) noexcept;
+
+    /** The same for two channels in one pass, so their recursions overlap; returns both sums added. */
+    static double filterSumOfSquares (KWeightingFilter& a, const double* xa,
+                                      KWeightingFilter& b, const double* xb, int n) noexcept;
+
+    /** Filters n samples of x and adds each squared output to squares[i] (writes it, when first). */
+    void filterSquaresInto (const double* x, double* squares, int n, bool first) noexcept;
+
+    /** The same for two channels in one pass: squares[i] gets a's square added, then b's. */
+    static void filterSquaresInto (KWeightingFilter& a, const double* xa, KWeightingFilter& b, const double* xb,
+                                   double* squares, int n, bool first) noexcept;
 
     const Biquad& getShelf() const noexcept { return shelf; }
     const Biquad& getHighPass() const noexcept { return highPass; }

@@ -68,29 +68,23 @@ void SkyReference::process (const double* const* channels, int numChannels, cons
     // Without main channels the detector holds its state.
     if (numMain > 0 && n > 0)
     {
-        const double c = skyCoef;
-        const double c50 = coef50;
+        // ms + c (sum * invMain - ms), arranged as ms (1 - c) + (c invMain) sum: each recursion
+        // step is one multiply-add.
+        const double keep = 1.0 - skyCoef, take = skyCoef * invMain;
+        const double keep50 = 1.0 - coef50, take50 = coef50 * invMain;
         double ms = skyMeanSquare;
         double raw = rawMeanSquare50;
 
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += scratchLength)
         {
-            double weightedSum = 0.0, rawSum = 0.0;
+            const int length = std::min (scratchLength, n - start);
+            sumSquares (channels, numChannels, mainChannels, numMain, start, length);
 
-            for (int k = 0; k < numMain; ++k)
+            for (int i = 0; i < length; ++i)
             {
-                const int ch = mainChannels[k];
-                if (ch >= numChannels)
-                    continue;
-
-                const double x = channels[ch][i];
-                const double y = filters[(size_t) k].processSample (x);
-                weightedSum += y * y;
-                rawSum += x * x;
+                ms = ms * keep + take * weightedSquares[(size_t) i];
+                raw = raw * keep50 + take50 * rawSquares[(size_t) i];
             }
-
-            ms += c * (weightedSum * invMain - ms);
-            raw += c50 * (rawSum * invMain - raw);
         }
 
         skyMeanSquare = ms;
@@ -98,6 +92,54 @@ void SkyReference::process (const double* const* channels, int numChannels, cons
     }
 
     updateLevelAndSilence();
+}
+
+void SkyReference::sumSquares (const double* const* channels, int numChannels, const int* mainChannels, int numMain,
+                               int start, int length) noexcept
+{
+    // Channel by channel, in main-channel order, so each sample's sums add up in that order;
+    // the filters go two at a time so their recursions overlap.
+    double* weighted = weightedSquares.data();
+    double* rawSum = rawSquares.data();
+    bool firstRaw = true, firstWeighted = true;
+    int waiting = -1;
+    const double* waitingInput = nullptr;
+
+    for (int k = 0; k < numMain; ++k)
+    {
+        if (mainChannels[k] >= numChannels)
+            continue;
+
+        const double* x = channels[mainChannels[k]] + start;
+
+        for (int i = 0; i < length; ++i)
+            rawSum[i] = (firstRaw ? 0.0 : rawSum[i]) + x[i] * x[i];
+        firstRaw = false;
+
+        if (waiting < 0)
+        {
+            waiting = k;
+            waitingInput = x;
+            continue;
+        }
+
+        KWeightingFilter::filterSquaresInto (filters[(size_t) waiting], waitingInput, filters[(size_t) k], x,
+                                             weighted, length, firstWeighted);
+        firstWeighted = false;
+        waiting = -1;
+    }
+
+    if (waiting >= 0)
+    {
+        filters[(size_t) waiting].filterSquaresInto (waitingInput, weighted, length, firstWeighted);
+        firstWeighted = false;
+    }
+
+    if (firstWeighted)
+        std::fill (weighted, weighted + length, 0.0);
+
+    if (firstRaw)
+        std::fill (rawSum, rawSum + length, 0.0);
 }
 
 void SkyReference::updateLevelAndSilence() noexcept

@@ -2,6 +2,7 @@
 
 #include "KWeightingFilter.h"
 
+#include <array>
 #include <vector>
 
 /** The sky reference: the programme's K-weighted loudness, smoothed by a one-pole whose time
@@ -48,7 +49,14 @@ public:
 
 private:
     void updateCoefficient() noexcept;
+    void sumSquares (const double* const* channels, int numChannels, const int* mainChannels, int numMain,
+                     int start, int length) noexcept;
     void updateLevelAndSilence() noexcept;
+
+    // Per-sample sums over the main channels of the squared K-weighted and raw samples, for up
+    // to scratchLength samples at a time.
+    static constexpr int scratchLength = 256;
+    std::array<double, scratchLength> weightedSquares {}, rawSquares {};
 
     double fs = 0.0;
     std::vector<KWeightingFilter> filters;   // one per main channel, in main-channel order

@@ -54,29 +54,49 @@ void CorrelationMeter::promoteNewerRun() noexcept
 
 float CorrelationMeter::process (const double* x, const double* y, int numSamples) noexcept
 {
+    // The running sums and counters live in locals (registers) and go back to the members around
+    // the rare promotion and at the end.
+    double sx = newerSums[sumX], sy = newerSums[sumY];
+    double sxx = newerSums[sumXX], syy = newerSums[sumYY], sxy = newerSums[sumXY];
+    int older = olderCount, newer = newerCount, w = writeIndex;
+    double* rx = ringX.data();
+    double* ry = ringY.data();
+
     for (int i = 0; i < numSamples; ++i)
     {
-        if (olderCount + newerCount == windowLength)
+        if (older + newer == windowLength)
         {
-            // The oldest sample (at writeIndex) leaves the window; it always belongs to the older run.
-            if (olderCount == 0)
+            // The oldest sample (at the write index) leaves the window; it always belongs to the older run.
+            if (older == 0)
+            {
+                newerCount = newer;
+                writeIndex = w;
                 promoteNewerRun();
-            --olderCount;
+                older = olderCount;
+                newer = 0;
+                sx = sy = sxx = syy = sxy = 0.0;
+            }
+            --older;
         }
 
         const double xi = x[i], yi = y[i];
-        ringX[(size_t) writeIndex] = xi;
-        ringY[(size_t) writeIndex] = yi;
-        newerSums[sumX] += xi;
-        newerSums[sumY] += yi;
-        newerSums[sumXX] += xi * xi;
-        newerSums[sumYY] += yi * yi;
-        newerSums[sumXY] += xi * yi;
-        ++newerCount;
+        rx[w] = xi;
+        ry[w] = yi;
+        sx += xi;
+        sy += yi;
+        sxx += xi * xi;
+        syy += yi * yi;
+        sxy += xi * yi;
+        ++newer;
 
-        if (++writeIndex == windowLength)
-            writeIndex = 0;
+        if (++w == windowLength)
+            w = 0;
     }
+
+    newerSums = { sx, sy, sxx, syy, sxy };
+    olderCount = older;
+    newerCount = newer;
+    writeIndex = w;
 
     return correlationOf (windowSums(), olderCount + newerCount);
 }

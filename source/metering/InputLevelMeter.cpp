@@ -18,16 +18,19 @@ void InputLevelMeter::reset() noexcept
 
 void InputLevelMeter::process (const double* left, const double* right, int numSamples) noexcept
 {
-    const double* inputs[2] { left, right };
+    // l + c (|x| - l), arranged as l (1 - c) + c |x|, both sides in one loop so their
+    // recursions overlap.
+    const double c = coefficient, keep = 1.0 - coefficient;
+    double l0 = level[0], l1 = level[1];
 
-    for (int side = 0; side < 2; ++side)
+    for (int i = 0; i < numSamples; ++i)
     {
-        const double* x = inputs[side];
-        double l = level[side];
-        for (int i = 0; i < numSamples; ++i)
-            l += coefficient * (std::abs (x[i]) - l);
-        level[side] = l;
+        l0 = l0 * keep + c * std::abs (left[i]);
+        l1 = l1 * keep + c * std::abs (right[i]);
     }
+
+    level[0] = l0;
+    level[1] = l1;
 }
 
 float InputLevelMeter::getLevelDb (int side) const noexcept

@@ -336,40 +336,38 @@ void LoudnessMeter::feed (Side& side, const double* const* channels, int numChan
         const int length = std::min (numSamples - position, blockLength - side.count);
         double sum = 0.0;
 
+        // Channels go through their filters two at a time, so the two recursions overlap.
+        KWeightingFilter* waiting = nullptr;
+        const double* waitingInput = nullptr;
+
+        auto measure = [&] (KWeightingFilter& filter, const double* x)
+        {
+            if (waiting == nullptr)
+            {
+                waiting = &filter;
+                waitingInput = x;
+                return;
+            }
+
+            sum += KWeightingFilter::filterSumOfSquares (*waiting, waitingInput, filter, x, length);
+            waiting = nullptr;
+        };
+
         if (folded)
         {
             for (int k = 0; k < 5; ++k)
-            {
-                const int ch = foldMeasuredChannels[k];
-                if (ch >= numChannels)
-                    continue;
-
-                auto& filter = side.foldFilters[(size_t) k];
-                const double* x = channels[ch] + position;
-                for (int i = 0; i < length; ++i)
-                {
-                    const double y = filter.processSample (x[i]);
-                    sum += y * y;
-                }
-            }
+                if (foldMeasuredChannels[k] < numChannels)
+                    measure (side.foldFilters[(size_t) k], channels[foldMeasuredChannels[k]] + position);
         }
         else
         {
             for (size_t k = 0; k < mainChannels.size(); ++k)
-            {
-                const int ch = mainChannels[k];
-                if (ch >= numChannels)
-                    continue;
-
-                auto& filter = side.channelFilters[k];
-                const double* x = channels[ch] + position;
-                for (int i = 0; i < length; ++i)
-                {
-                    const double y = filter.processSample (x[i]);
-                    sum += y * y;
-                }
-            }
+                if (mainChannels[k] < numChannels)
+                    measure (side.channelFilters[k], channels[mainChannels[k]] + position);
         }
+
+        if (waiting != nullptr)
+            sum += waiting->filterSumOfSquares (waitingInput, length);
 
         side.accumulator += sum;
         side.count += length;
