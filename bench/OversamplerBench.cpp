@@ -15,7 +15,7 @@ void oversamplerRoundTrip (benchmark::State& state)
     const int numChannels = (int) state.range (0);
     const auto sets = Oversampler::kernelSetsForThisCpu();
     const auto& kernels = sets[std::min ((size_t) state.range (1), sets.size() - 1)];
-    constexpr int blockSize = 512;
+    const int blockSize = (int) state.range (2);
     constexpr double sampleRate = 48000.0;
 
     Oversampler oversampler;
@@ -25,7 +25,7 @@ void oversamplerRoundTrip (benchmark::State& state)
 
     std::mt19937 rng (99u);
     std::uniform_real_distribution<double> uni (-0.5, 0.5);
-    std::vector<std::vector<double>> audio ((size_t) numChannels, std::vector<double> (blockSize));
+    std::vector<std::vector<double>> audio ((size_t) numChannels, std::vector<double> ((size_t) blockSize));
     std::vector<double*> channels;
     for (auto& c : audio)
     {
@@ -46,5 +46,7 @@ void oversamplerRoundTrip (benchmark::State& state)
 }
 }
 
-// Arguments: channels, kernel set (0 = the widest this CPU runs, then narrower ones).
-BENCHMARK (oversamplerRoundTrip)->ArgsProduct ({ { 1, 2, 16 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
+// Arguments: channels, kernel set (0 = the widest this CPU runs, then narrower ones), block size.
+BENCHMARK (oversamplerRoundTrip)->ArgsProduct ({ { 1, 2, 16 }, { 0, 1, 2 }, { 512 } })->Unit (benchmark::kMicrosecond);
+// Small blocks: everything stays in the first-level cache, which shows the filter loops' own speed.
+BENCHMARK (oversamplerRoundTrip)->ArgsProduct ({ { 1 }, { 0 }, { 64, 128 } })->Unit (benchmark::kMicrosecond);

@@ -312,9 +312,13 @@ namespace
 
         if constexpr (V > 0)
         {
+            // Wide chunks first; what is left goes in single vectors, then the generic form.
             constexpr int width = V * lanesOf<Vec>;
             for (; start + width <= n; start += width)
                 downsampleBlocked<Vec, V, G> (lineEven, lineOdd, start, taps, out + start);
+
+            for (; start + lanesOf<Vec> <= n; start += lanesOf<Vec>)
+                downsampleBlocked<Vec, 1, G> (lineEven, lineOdd, start, taps, out + start);
         }
 
         for (; start < n; start += chunkSize)
@@ -493,7 +497,10 @@ void Oversampler::Stage::upsampleChannel (UpKernel kernel, int channel, const do
     double* channelPast = upPast.data() + (size_t) channel * (size_t) past;
 
     std::copy (channelPast, channelPast + past, line);
-    std::copy (in, in + n, line + past);
+
+    // The stage before may have written the block straight into the line already.
+    if (in != line + past)
+        std::copy (in, in + n, line + past);
 
     kernel (line, past, n, upEven.data(), upOdd.data(), out);
 
@@ -567,10 +574,12 @@ double* const* Oversampler::upsample (const double* const* input, int numChannel
     // Channel by channel through all three stages keeps one channel's data hot in the cache.
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto c = (size_t) ch;
-        stages[0].upsampleChannel (kernels.up, ch, input[ch], channels2x[c], n);
-        stages[1].upsampleChannel (kernels.up, ch, channels2x[c], channels4x[c], 2 * n);
-        stages[2].upsampleChannel (kernels.up, ch, channels4x[c], channels8x[c], 4 * n);
+        // Each stage writes straight into the next one's line, after the past it keeps there.
+        double* into2 = stages[1].upsampleInput();
+        double* into3 = stages[2].upsampleInput();
+        stages[0].upsampleChannel (kernels.up, ch, input[ch], into2, n);
+        stages[1].upsampleChannel (kernels.up, ch, into2, into3, 2 * n);
+        stages[2].upsampleChannel (kernels.up, ch, into3, channels8x[(size_t) ch], 4 * n);
     }
 
     return channels8x.data();

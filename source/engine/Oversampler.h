@@ -100,6 +100,8 @@ private:
         void prepare (int stageIndex, int numChannels, int maxInputLength);
         void reset();
         void upsampleChannel (UpKernel kernel, int channel, const double* in, double* out, int n) noexcept;
+        /** Where upsampleChannel wants its input: passing this as `in` saves the copy. */
+        double* upsampleInput() noexcept { return upLine.data() + past; }
         void downsampleChannel (DownKernel kernel, int channel, const double* in, double* out, int n) noexcept;
     };
 

@@ -174,34 +174,34 @@ void StabilizerEngine::applyReduction (double* const* channels, int numChannels,
     const auto numMain = (int) mainChannels.size();
     double* g = gains.data();
 
-    auto multiply = [&] (int numListed)
+    // A chunk at a time, so the gains are still in the first-level cache when each channel's
+    // samples meet them.
+    constexpr int chunk = 512;
+
+    auto apply = [&] (const double* a, const double* b, bool mutes, int numListed)
     {
-        for (int k = 0; k < numListed; ++k)
-            if (mainChannels[(size_t) k] < numChannels)
-                GainApplication::multiply (channels[mainChannels[(size_t) k]], g, n8);
+        for (int start = 0; start < n8; start += chunk)
+        {
+            const int length = std::min (chunk, n8 - start);
+            GainApplication::reductionsToGains (a + start, b != nullptr ? b + start : nullptr, g, length, mutes);
+
+            for (int k = 0; k < numListed; ++k)
+                if (mainChannels[(size_t) k] < numChannels)
+                    GainApplication::multiply (channels[mainChannels[(size_t) k]] + start, g, length);
+        }
     };
 
     if (gripSetSize == numMain)
     {
         // Grip and skyhook act on the same channels: one gain of the summed reductions.
         if (gripSummary.reduces || skySummary.reduces)
-        {
-            GainApplication::reductionsToGains (gripReduction.data(), skyReduction.data(), g, n8,
-                                                gripSummary.mutes || skySummary.mutes);
-            multiply (numMain);
-        }
+            apply (gripReduction.data(), skyReduction.data(), gripSummary.mutes || skySummary.mutes, numMain);
         return;
     }
 
     if (gripSummary.reduces)
-    {
-        GainApplication::reductionsToGains (gripReduction.data(), nullptr, g, n8, gripSummary.mutes);
-        multiply (gripSetSize);
-    }
+        apply (gripReduction.data(), nullptr, gripSummary.mutes, gripSetSize);
 
     if (skySummary.reduces)
-    {
-        GainApplication::reductionsToGains (skyReduction.data(), nullptr, g, n8, skySummary.mutes);
-        multiply (numMain);
-    }
+        apply (skyReduction.data(), nullptr, skySummary.mutes, numMain);
 }
