@@ -9,10 +9,10 @@ void CorrelationMeter::prepare (double sampleRate)
     assert (sampleRate > 0.0);
 
     windowLength = std::max (1, (int) std::lround (sampleRate));
-    ringX.assign ((size_t) windowLength, 0.0);
-    ringY.assign ((size_t) windowLength, 0.0);
-    for (auto& s : suffix)
-        s.assign ((size_t) windowLength, 0.0);
+    numRuns = (windowLength + runLength - 1) / runLength + 2;
+    ringX.assign ((size_t) numRuns * runLength, 0.0);
+    ringY.assign ((size_t) numRuns * runLength, 0.0);
+    runSums.assign ((size_t) numRuns, Sums {});
 
     reset();
 }
@@ -21,100 +21,111 @@ void CorrelationMeter::reset() noexcept
 {
     std::fill (ringX.begin(), ringX.end(), 0.0);
     std::fill (ringY.begin(), ringY.end(), 0.0);
-    newerSums.fill (0.0);
-    writeIndex = 0;
-    olderCount = newerCount = 0;
-}
-
-void CorrelationMeter::promoteNewerRun() noexcept
-{
-    // The newer run ends just before writeIndex; walk it backwards so suffix[slot] holds the sum
-    // from that slot to the end of the run.
-    Sums acc {};
-    int slot = writeIndex;
-
-    for (int k = 0; k < newerCount; ++k)
-    {
-        slot = slot == 0 ? windowLength - 1 : slot - 1;
-        const double x = ringX[(size_t) slot], y = ringY[(size_t) slot];
-        acc[sumX] += x;
-        acc[sumY] += y;
-        acc[sumXX] += x * x;
-        acc[sumYY] += y * y;
-        acc[sumXY] += x * y;
-
-        for (int s = 0; s < numSums; ++s)
-            suffix[(size_t) s][(size_t) slot] = acc[(size_t) s];
-    }
-
-    olderCount = newerCount;
-    newerCount = 0;
-    newerSums.fill (0.0);
+    std::fill (runSums.begin(), runSums.end(), Sums {});
+    openSums = {};
+    count = 0;
 }
 
 float CorrelationMeter::process (const double* x, const double* y, int numSamples) noexcept
 {
-    // The running sums and counters live in locals (registers) and go back to the members around
-    // the rare promotion and at the end.
-    double sx = newerSums[sumX], sy = newerSums[sumY];
-    double sxx = newerSums[sumXX], syy = newerSums[sumYY], sxy = newerSums[sumXY];
-    int older = olderCount, newer = newerCount, w = writeIndex;
-    double* rx = ringX.data();
-    double* ry = ringY.data();
+    const auto ringLength = (std::int64_t) numRuns * runLength;
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    while (i < numSamples)
     {
-        if (older + newer == windowLength)
+        // Up to the end of the open run; the sums stay in registers meanwhile.
+        const int inRun = (int) (count % runLength);
+        const int length = std::min (numSamples - i, runLength - inRun);
+        const auto slot = (size_t) (count % ringLength);
+
+        double sx = openSums[sumX], sy = openSums[sumY];
+        double sxx = openSums[sumXX], syy = openSums[sumYY], sxy = openSums[sumXY];
+
+        for (int j = 0; j < length; ++j)
         {
-            // The oldest sample (at the write index) leaves the window; it always belongs to the older run.
-            if (older == 0)
-            {
-                newerCount = newer;
-                writeIndex = w;
-                promoteNewerRun();
-                older = olderCount;
-                newer = 0;
-                sx = sy = sxx = syy = sxy = 0.0;
-            }
-            --older;
+            const double xi = x[i + j], yi = y[i + j];
+            ringX[slot + (size_t) j] = xi;
+            ringY[slot + (size_t) j] = yi;
+            sx += xi;
+            sy += yi;
+            sxx += xi * xi;
+            syy += yi * yi;
+            sxy += xi * yi;
         }
 
-        const double xi = x[i], yi = y[i];
-        rx[w] = xi;
-        ry[w] = yi;
-        sx += xi;
-        sy += yi;
-        sxx += xi * xi;
-        syy += yi * yi;
-        sxy += xi * yi;
-        ++newer;
+        openSums = { sx, sy, sxx, syy, sxy };
+        count += length;
+        i += length;
 
-        if (++w == windowLength)
-            w = 0;
+        if (count % runLength == 0)
+        {
+            runSums[(size_t) ((count / runLength - 1) % numRuns)] = openSums;
+            openSums = {};
+        }
     }
 
-    newerSums = { sx, sy, sxx, syy, sxy };
-    olderCount = older;
-    newerCount = newer;
-    writeIndex = w;
+    return correlationOf (windowSums(), (int) std::min<std::int64_t> (count, windowLength));
+}
 
-    return correlationOf (windowSums(), olderCount + newerCount);
+void CorrelationMeter::addRingSamples (Sums& s, std::int64_t from, std::int64_t to) const noexcept
+{
+    const auto ringLength = (std::int64_t) numRuns * runLength;
+
+    for (auto k = from; k < to; ++k)
+    {
+        const auto slot = (size_t) (k % ringLength);
+        const double xi = ringX[slot], yi = ringY[slot];
+        s[sumX] += xi;
+        s[sumY] += yi;
+        s[sumXX] += xi * xi;
+        s[sumYY] += yi * yi;
+        s[sumXY] += xi * yi;
+    }
 }
 
 CorrelationMeter::Sums CorrelationMeter::windowSums() const noexcept
 {
-    Sums s = newerSums;
+    Sums s {};
+    const std::int64_t start = count - std::min<std::int64_t> (count, windowLength);
+    const std::int64_t openRun = count / runLength;
+    const std::int64_t firstRun = start / runLength;
 
-    if (olderCount > 0)
+    if (firstRun == openRun)
     {
-        // The oldest sample still in the window starts the remaining part of the older run.
-        int oldest = writeIndex - (olderCount + newerCount);
-        if (oldest < 0)
-            oldest += windowLength;
-
-        for (int k = 0; k < numSums; ++k)
-            s[(size_t) k] += suffix[(size_t) k][(size_t) oldest];
+        addRingSamples (s, start, count);
+        return s;
     }
+
+    // The oldest run's samples still inside, whole runs after it, then the open run.
+    std::int64_t run = firstRun;
+    if (start % runLength != 0)
+    {
+        addRingSamples (s, start, (firstRun + 1) * runLength);
+        ++run;
+    }
+
+    // Two partial sums halve the chain of dependent additions.
+    Sums other {};
+    for (; run + 1 < openRun; run += 2)
+    {
+        const auto& a = runSums[(size_t) (run % numRuns)];
+        const auto& b = runSums[(size_t) ((run + 1) % numRuns)];
+        for (int k = 0; k < numSums; ++k)
+        {
+            s[(size_t) k] += a[(size_t) k];
+            other[(size_t) k] += b[(size_t) k];
+        }
+    }
+
+    if (run < openRun)
+    {
+        const auto& a = runSums[(size_t) (run % numRuns)];
+        for (int k = 0; k < numSums; ++k)
+            s[(size_t) k] += a[(size_t) k];
+    }
+
+    for (int k = 0; k < numSums; ++k)
+        s[(size_t) k] += other[(size_t) k] + openSums[(size_t) k];
 
     return s;
 }

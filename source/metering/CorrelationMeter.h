@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 /** Stereo correlation over a sliding one-second window.
@@ -8,12 +9,10 @@
     The window sums are kept exact rather than by adding the new sample and subtracting the one
     that leaves: subtraction leaves rounding residue of everything that passed through, so loud
     noise followed by digital silence would read a random value instead of 1.0 for ever. Instead
-    the window is split in two runs: the newer run keeps plain running sums (additions only, from
-    zero); the older run holds suffix sums computed once when it was taken over. When the older
-    run is used up the newer one becomes the older one, its suffix sums are computed in one pass
-    and the newer sums start again from zero. Every sample still costs O(1) amortised (one pass
-    of the window per window length), and every reading is a fresh sum of exactly the samples in
-    the window. */
+    the samples are summed in runs of 128 (additions only, from zero) and each reading adds up,
+    fresh, the runs wholly inside the window, the open run, and the samples of the oldest run
+    that are still inside. Every sample costs a few additions; every reading is a fresh sum of
+    exactly the samples in the window. */
 class CorrelationMeter
 {
 public:
@@ -33,15 +32,16 @@ public:
 private:
     enum Sum { sumX, sumY, sumXX, sumYY, sumXY, numSums };
     using Sums = std::array<double, numSums>;
+    static constexpr int runLength = 128;
 
-    void promoteNewerRun() noexcept;
     Sums windowSums() const noexcept;
+    void addRingSamples (Sums& s, std::int64_t from, std::int64_t to) const noexcept;
     float correlationOf (const Sums& s, int n) const noexcept;
 
     int windowLength = 1;
-    std::vector<double> ringX, ringY;
-    std::array<std::vector<double>, numSums> suffix;   // suffix sums of the older run, by ring slot
-    Sums newerSums {};
-    int writeIndex = 0;
-    int olderCount = 0, newerCount = 0;
+    int numRuns = 1;                    // runs the rings hold: the window's and one more
+    std::vector<double> ringX, ringY;   // numRuns * runLength samples, by absolute index
+    std::vector<Sums> runSums;          // the sums of each finished run, by run number
+    Sums openSums {};                   // the run being filled
+    std::int64_t count = 0;             // samples taken since the reset
 };
