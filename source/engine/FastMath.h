@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -76,5 +77,30 @@ namespace FastMath
         const double R = t2 + t1;
         const double ln = k * 6.93147180369123816490e-01 - ((hfsq - (s * (hfsq + R) + k * 1.90821492927058770002e-10)) - f);
         return ln * 8.685889638065035;   // 20 / ln(10)
+    }
+
+    /** A number held as the unevaluated sum hi + lo of two doubles (about 106 bits). */
+    struct TwoDoubles
+    {
+        double hi = 1.0, lo = 0.0;
+
+        /** x (hi + lo), rounded once. */
+        double times (double x) const noexcept { return std::fma (x, hi, x * lo); }
+    };
+
+    /** base^exponent for a small positive exponent, to about twice double precision: each
+        product's rounding error is kept (by a fused multiply-add) and carried along. */
+    inline TwoDoubles powerAsTwoDoubles (double base, int exponent) noexcept
+    {
+        TwoDoubles p;
+        for (int k = 0; k < exponent; ++k)
+        {
+            const double product = p.hi * base;
+            const double error = std::fma (p.hi, base, -product);
+            const double low = p.lo * base + error;
+            p.hi = product + low;
+            p.lo = low - (p.hi - product);
+        }
+        return p;
     }
 }

@@ -1,4 +1,5 @@
 #include "Oversampler.h"
+#include "SimdVector.h"
 #include "VectorClones.h"
 
 #include <algorithm>
@@ -8,13 +9,6 @@
 // The FIR loops are the hottest code of the plug-in. Each has a generic form (any chunk length,
 // the compiler vectorises it as it can) and a register-blocked form on explicit vectors of 8
 // doubles, built once per instruction set and picked in prepare() for the CPU at hand.
-
-#if defined (__GNUC__) || defined (__clang__)
- #define OLVEX_ALWAYS_INLINE inline __attribute__ ((always_inline))
- #pragma GCC diagnostic ignored "-Wpsabi"   // the vector helpers are always inlined: no ABI is crossed
-#else
- #define OLVEX_ALWAYS_INLINE inline
-#endif
 
 #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__)) && ! defined (OLVEX_THREAD_SANITIZER)
  #define OLVEX_X86_DISPATCH 1
@@ -90,41 +84,8 @@ namespace
         std::copy (acc, acc + count, z);
     }
 
-   #if defined (__GNUC__) || defined (__clang__)
-    // Vectors of 8, 4 or 2 doubles: one AVX-512, AVX or SSE register each.
-    typedef double Vec8 __attribute__ ((vector_size (64)));
-    typedef double Vec4 __attribute__ ((vector_size (32)));
-    typedef double Vec2 __attribute__ ((vector_size (16)));
-    typedef long long Mask8 __attribute__ ((vector_size (64)));
-    typedef long long Mask4 __attribute__ ((vector_size (32)));
-    typedef long long Mask2 __attribute__ ((vector_size (16)));
-
-    template <typename Vec> constexpr int lanesOf = (int) (sizeof (Vec) / sizeof (double));
-
-    template <typename Vec> OLVEX_ALWAYS_INLINE Vec load (const double* p) noexcept   { Vec v; std::memcpy (&v, p, sizeof (v)); return v; }
-    template <typename Vec> OLVEX_ALWAYS_INLINE void store (double* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-    template <typename Vec> OLVEX_ALWAYS_INLINE Vec splat (double c) noexcept          { return Vec {} + c; }
-
-    /** Stops the compiler from folding a load into each arithmetic use of it: unaligned wide
-        loads mostly straddle two cache lines, so loading twice costs more than it looks. */
-    template <typename Vec>
-    OLVEX_ALWAYS_INLINE void keepInRegister (Vec& v) noexcept
-    {
-       #if defined (__x86_64__)
-        if constexpr (sizeof (Vec) == 64)
-            asm ("" : "+v" (v));
-        else
-            asm ("" : "+x" (v));
-       #else
-        (void) v;
-       #endif
-    }
-
-   #if defined (__clang__)
-    #define OLVEX_SHUFFLE(a, b, Mask, ...) __builtin_shufflevector (a, b, __VA_ARGS__)
-   #else
-    #define OLVEX_SHUFFLE(a, b, Mask, ...) __builtin_shuffle (a, b, Mask { __VA_ARGS__ })
-   #endif
+   #if OLVEX_VECTOR_EXTENSIONS
+    using namespace SimdVector;
 
     /** y[2i] = even[i], y[2i + 1] = odd[i] for the lanes of one vector pair. */
     template <typename Vec>

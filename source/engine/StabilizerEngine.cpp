@@ -1,7 +1,9 @@
 #include "StabilizerEngine.h"
 
 #include "DecibelGain.h"
+#include "FastMath.h"
 #include "GainApplication.h"
+#include "SimdVector.h"
 #include "VectorClones.h"
 
 #include <algorithm>
@@ -16,15 +18,104 @@ double clamp01 (double v) noexcept { return std::clamp (v, 0.0, 1.0); }
 
 /** The grip recursion and the skyhook's follower over a block: both read only the pre-grip
     envelope, so one loop lets their two recursions overlap. Built for the wider instruction sets
-    too, where each recursion step is one fused multiply-add. */
+    too, where each recursion step is one fused multiply-add.
+
+    Runs of 8 samples in which both only release (the usual case: grip targets of 0, an envelope
+    that stays under the follower) are done 8 at a time in closed form: the grip reduction decays
+    by release^k, and the follower is a one-pole over the run, summed as a prefix scan. Any other
+    run, or a run whose follower turns out to attack, goes sample by sample. Both forms round
+    within a few units in the last place of each other. */
 OLVEX_VECTOR_CLONES
 void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& followerRun,
                          double* gripOut, const double* envelope, int n) noexcept
 {
     auto grip = gripRun;
     auto follower = followerRun;
+    int i = 0;
 
-    for (int i = 0; i < n; ++i)
+   #if OLVEX_VECTOR_EXTENSIONS
+    using namespace SimdVector;
+    constexpr int lanes = 8;
+
+    // release^(k + 1) and (1 - release)^(k + 1) for the samples of a run. The state carried from
+    // run to run decays by the eighth power held to twice double precision: a power rounded to
+    // double would carry the same small bias into every run, and a long release would pile it up.
+    Vec8 gripDecay, followerDecay;
+    for (int k = 0; k < lanes; ++k)
+    {
+        gripDecay[k] = std::pow (grip.release, k + 1);
+        followerDecay[k] = std::pow (follower.releaseKeep, k + 1);
+    }
+
+    const auto gripRunDecay = FastMath::powerAsTwoDoubles (grip.release, lanes);
+    const auto followerRunDecay = FastMath::powerAsTwoDoubles (follower.releaseKeep, lanes);
+
+    const double keep1 = follower.releaseKeep, keep2 = keep1 * keep1, keep4 = keep2 * keep2;
+    const Vec8 zero {};
+
+    // Samples by sample only where the ring of the follower would wrap inside a run.
+    const bool ringAligned = (follower.index % lanes) == 0 && follower.mask + 1 >= (unsigned) lanes;
+
+    for (; ringAligned && i + lanes <= n; i += lanes)
+    {
+        const Vec8 targets = load<Vec8> (gripOut + i);
+        bool released = true;
+        for (int k = 0; k < lanes; ++k)
+            released = released && targets[k] == 0.0;
+
+        if (released)
+        {
+            const Vec8 gr = gripDecay * grip.gr;
+            grip.gr = gripRunDecay.times (grip.gr);
+
+            // The reduction falls through the run: its first sample is the largest.
+            Vec8 out = gr > Reduction::applyThresholdDb ? gr : zero;
+            if (gr[0] > Reduction::applyThresholdDb)
+            {
+                grip.largest = std::max (grip.largest, gr[0]);
+                if (gr[0] >= Reduction::muteThresholdDb)
+                {
+                    grip.mutes = true;
+                    out = gr >= Reduction::muteThresholdDb ? splat<Vec8> (Reduction::mutedDb) : out;
+                }
+            }
+            store<Vec8> (gripOut + i, out);
+        }
+        else
+        {
+            for (int k = 0; k < lanes; ++k)
+                gripOut[i + k] = grip.step (gripOut[i + k]);
+        }
+
+        // The follower, assuming it releases throughout: s[k] = sum over j <= k of
+        // keep^(k - j) release e[j], then f[k] = s[k] + keep^(k + 1) f0.
+        const Vec8 e = load<Vec8> (envelope + i);
+        Vec8 s = e * follower.release;
+        s += keep1 * OLVEX_SHUFFLE (zero, s, Mask8, 0, 8, 9, 10, 11, 12, 13, 14);
+        s += keep2 * OLVEX_SHUFFLE (zero, s, Mask8, 0, 1, 8, 9, 10, 11, 12, 13);
+        s += keep4 * OLVEX_SHUFFLE (zero, s, Mask8, 0, 1, 2, 3, 8, 9, 10, 11);
+        const Vec8 values = s + followerDecay * follower.follower;
+        const Vec8 before = OLVEX_SHUFFLE (splat<Vec8> (follower.follower), values, Mask8, 0, 8, 9, 10, 11, 12, 13, 14);
+
+        bool releasing = true;
+        for (int k = 0; k < lanes; ++k)
+            releasing = releasing && e[k] <= before[k];
+
+        if (releasing)
+        {
+            store<Vec8> (follower.ring + follower.index, values);
+            follower.follower = s[lanes - 1] + followerRunDecay.times (follower.follower);
+            follower.index = (follower.index + (unsigned) lanes) & follower.mask;
+        }
+        else
+        {
+            for (int k = 0; k < lanes; ++k)
+                follower.step (envelope[i + k]);
+        }
+    }
+   #endif
+
+    for (; i < n; ++i)
     {
         gripOut[i] = grip.step (gripOut[i]);
         follower.step (envelope[i]);

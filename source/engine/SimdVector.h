@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstring>
+
+/** Small fixed-width vectors of doubles on the compilers' vector extensions, for the loops that
+    are written with explicit vectors (the oversampler's filters, the recursions' fast runs).
+    OLVEX_VECTOR_EXTENSIONS is 0 where the compiler has no such types; callers then keep their
+    plain loops. */
+#if defined (__GNUC__) || defined (__clang__)
+ #define OLVEX_VECTOR_EXTENSIONS 1
+ #define OLVEX_ALWAYS_INLINE inline __attribute__ ((always_inline))
+ #pragma GCC diagnostic ignored "-Wpsabi"   // the helpers are always inlined: no ABI is crossed
+#else
+ #define OLVEX_VECTOR_EXTENSIONS 0
+ #define OLVEX_ALWAYS_INLINE inline
+#endif
+
+#if OLVEX_VECTOR_EXTENSIONS
+namespace SimdVector
+{
+    // Vectors of 8, 4 or 2 doubles: one AVX-512, AVX or SSE register each (or several narrower
+    // ones where the instruction set is narrower).
+    typedef double Vec8 __attribute__ ((vector_size (64)));
+    typedef double Vec4 __attribute__ ((vector_size (32)));
+    typedef double Vec2 __attribute__ ((vector_size (16)));
+    typedef long long Mask8 __attribute__ ((vector_size (64)));
+    typedef long long Mask4 __attribute__ ((vector_size (32)));
+    typedef long long Mask2 __attribute__ ((vector_size (16)));
+
+    template <typename Vec> constexpr int lanesOf = (int) (sizeof (Vec) / sizeof (double));
+
+    template <typename Vec> OLVEX_ALWAYS_INLINE Vec load (const double* p) noexcept   { Vec v; std::memcpy (&v, p, sizeof (v)); return v; }
+    template <typename Vec> OLVEX_ALWAYS_INLINE void store (double* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+    template <typename Vec> OLVEX_ALWAYS_INLINE Vec splat (double c) noexcept          { return Vec {} + c; }
+
+    /** Stops the compiler from folding a load into each arithmetic use of it: unaligned wide
+        loads mostly straddle two cache lines, so loading twice costs more than it looks. */
+    template <typename Vec>
+    OLVEX_ALWAYS_INLINE void keepInRegister (Vec& v) noexcept
+    {
+       #if defined (__x86_64__)
+        if constexpr (sizeof (Vec) == 64)
+            asm ("" : "+v" (v));
+        else
+            asm ("" : "+x" (v));
+       #else
+        (void) v;
+       #endif
+    }
+}
+
+ #if defined (__clang__)
+  #define OLVEX_SHUFFLE(a, b, Mask, ...) __builtin_shufflevector (a, b, __VA_ARGS__)
+ #else
+  #define OLVEX_SHUFFLE(a, b, Mask, ...) __builtin_shuffle (a, b, SimdVector::Mask { __VA_ARGS__ })
+ #endif
+#endif
