@@ -54,4 +54,19 @@ namespace SimdVector
  #else
   #define OLVEX_SHUFFLE(a, b, Mask, ...) __builtin_shuffle (a, b, SimdVector::Mask { __VA_ARGS__ })
  #endif
+
+namespace SimdVector
+{
+    /** True when any lane of a comparison of two Vec8s holds: an OR across the lanes by three
+        shuffles, with no branch per lane. */
+    template <typename Comparison>
+    OLVEX_ALWAYS_INLINE bool anyLane (Comparison lanes) noexcept
+    {
+        Mask8 m = (Mask8) lanes;
+        m |= OLVEX_SHUFFLE (m, m, Mask8, 4, 5, 6, 7, 0, 1, 2, 3);
+        m |= OLVEX_SHUFFLE (m, m, Mask8, 2, 3, 0, 1, 6, 7, 4, 5);
+        m |= OLVEX_SHUFFLE (m, m, Mask8, 1, 0, 3, 2, 5, 4, 7, 6);
+        return m[0] != 0;
+    }
+}
 #endif

@@ -59,11 +59,8 @@ void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& follower
     for (; ringAligned && i + lanes <= n; i += lanes)
     {
         const Vec8 targets = load<Vec8> (gripOut + i);
-        bool released = true;
-        for (int k = 0; k < lanes; ++k)
-            released = released && targets[k] == 0.0;
 
-        if (released)
+        if (! anyLane (targets != zero))
         {
             const Vec8 gr = gripDecay * grip.gr;
             grip.gr = gripRunDecay.times (grip.gr);
@@ -97,11 +94,7 @@ void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& follower
         const Vec8 values = s + followerDecay * follower.follower;
         const Vec8 before = OLVEX_SHUFFLE (splat<Vec8> (follower.follower), values, Mask8, 0, 8, 9, 10, 11, 12, 13, 14);
 
-        bool releasing = true;
-        for (int k = 0; k < lanes; ++k)
-            releasing = releasing && e[k] <= before[k];
-
-        if (releasing)
+        if (! anyLane (e > before))
         {
             store<Vec8> (follower.ring + follower.index, values);
             follower.follower = s[lanes - 1] + followerRunDecay.times (follower.follower);
