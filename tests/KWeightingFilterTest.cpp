@@ -2,6 +2,7 @@
 
 #include "engine/KWeightingFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <complex>
@@ -92,5 +93,59 @@ TEST (KWeightingFilter, ResetClearsTheState)
     {
         const double x = i == 0 ? 1.0 : 0.0;
         ASSERT_EQ (used.processSample (x), fresh.processSample (x)) << i;
+    }
+}
+
+TEST (KWeightingFilter, BlockMethodsAgreeWithThePerSampleForm)
+{
+    // Noise with a DC step and silence, in uneven pieces (whole runs of 8 and leftovers), at
+    // the lowest and highest rates: the 8-sample block form must keep to the recursion, and the
+    // per-sample squares (the sky reference's) must be the recursion's own.
+    for (const double fs : { 8000.0, 48000.0, 384000.0 })
+    {
+        SCOPED_TRACE (fs);
+        std::vector<double> x (20000);
+        unsigned state = 12345u;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            const double noise = (double) (state >> 8) / 16777216.0 - 0.5;
+            x[i] = i < 6000 ? noise : (i < 12000 ? 0.7 + 0.01 * noise : (i < 15000 ? 0.0 : 2.0 * noise));
+        }
+
+        KWeightingFilter plain, summed, squared;
+        plain.prepare (fs);
+        summed.prepare (fs);
+        squared.prepare (fs);
+
+        std::vector<double> squares (x.size());
+        const int pieces[] = { 3, 8, 61, 512, 7, 1, 1000, 16 };
+
+        for (size_t pos = 0, k = 0; pos < x.size(); ++k)
+        {
+            const int n = (int) std::min ((size_t) pieces[k % 8], x.size() - pos);
+            double expected = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                const double y = plain.processSample (x[pos + (size_t) i]);
+                expected += y * y;
+                squares[pos + (size_t) i] = y * y;
+            }
+
+            // The block form rounds differently, and the high pass's double pole near z = 1 lets
+            // roundings drift apart (most at high rates): still some 1e-8 LU, far below any reading.
+            const double sum = summed.filterSumOfSquares (x.data() + pos, n);
+            ASSERT_NEAR (sum, expected, 1.0e-8 * std::max (1.0, expected)) << pos;
+
+            std::vector<double> got ((size_t) n, 0.25);
+            squared.filterSquaresInto (x.data() + pos, got.data(), n, k % 2 == 0);
+            for (int i = 0; i < n; ++i)
+            {
+                const double want = squares[pos + (size_t) i] + (k % 2 == 0 ? 0.0 : 0.25);
+                ASSERT_EQ (got[(size_t) i], want) << pos + (size_t) i;
+            }
+
+            pos += (size_t) n;
+        }
     }
 }

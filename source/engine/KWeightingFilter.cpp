@@ -1,4 +1,5 @@
 #include "KWeightingFilter.h"
+#include "SimdVector.h"
 #include "VectorClones.h"
 
 #include <cassert>
@@ -50,7 +51,56 @@ void KWeightingFilter::prepare (double sampleRate)
         highPass.a2 = a2 / a0;
     }
 
+    prepareBlockForm();
     reset();
+}
+
+void KWeightingFilter::getState (double* s) const noexcept
+{
+    s[0] = shelf.z1;
+    s[1] = shelf.z2;
+    s[2] = highPass.z1;
+    s[3] = highPass.z2;
+}
+
+void KWeightingFilter::setState (const double* s) noexcept
+{
+    shelf.z1 = s[0];
+    shelf.z2 = s[1];
+    highPass.z1 = s[2];
+    highPass.z2 = s[3];
+}
+
+void KWeightingFilter::prepareBlockForm() noexcept
+{
+    // Each column is the per-sample recursion's answer to one unit state or one unit input.
+    auto run = [this] (const double* state, int impulseAt, double* outputs, double* finalState)
+    {
+        KWeightingFilter f = *this;
+        f.setState (state);
+
+        for (int i = 0; i < blockLength; ++i)
+            outputs[i] = f.processSample (i == impulseAt ? 1.0 : 0.0);
+
+        f.getState (finalState);
+    };
+
+    for (int k = 0; k < numStates; ++k)
+    {
+        double unit[numStates] {};
+        unit[k] = 1.0;
+        double next[numStates];
+        run (unit, -1, fromState[k], next);
+
+        for (int j = 0; j < numStates; ++j)
+            stateFromState[k][j] = next[j];
+    }
+
+    for (int m = 0; m < blockLength; ++m)
+    {
+        const double zero[numStates] {};
+        run (zero, m, fromInput[m], stateFromInput[m]);
+    }
 }
 
 void KWeightingFilter::reset() noexcept
@@ -59,20 +109,97 @@ void KWeightingFilter::reset() noexcept
     highPass.z1 = highPass.z2 = 0.0;
 }
 
-// The block loops work on copies of the filters, which the compiler keeps in registers.
+// The sums of squares (the meters') take whole runs of 8 in the block form and the rest sample
+// by sample, both on the same four states. The squares per sample (the sky reference's) stay
+// with the per-sample recursion, two channels at a time so their recursions overlap, and are
+// built without fused multiply-adds: rounded exactly like processSample everywhere, since this
+// filter lets any rounding difference drift to some 1e-12.
+namespace
+{
+   #if OLVEX_VECTOR_EXTENSIONS
+    using namespace SimdVector;
+   #endif
+}
+
+#if OLVEX_VECTOR_EXTENSIONS
+/** The block form's matrices in registers, and the step that filters 8 samples. */
+struct KWeightingFilter::BlockStepper
+{
+    SimdVector::Vec8 c[numStates], d[blockLength];
+    SimdVector::Vec4 a[numStates], b[blockLength];
+
+    explicit BlockStepper (const KWeightingFilter& f) noexcept
+    {
+        using namespace SimdVector;
+        for (int k = 0; k < numStates; ++k)
+        {
+            c[k] = load<Vec8> (f.fromState[k]);
+            a[k] = load<Vec4> (f.stateFromState[k]);
+        }
+        for (int m = 0; m < blockLength; ++m)
+        {
+            d[m] = load<Vec8> (f.fromInput[m]);
+            b[m] = load<Vec4> (f.stateFromInput[m]);
+        }
+    }
+
+    /** y = C s + D x, s = A s + B x for the 8 inputs at x. */
+    OLVEX_ALWAYS_INLINE SimdVector::Vec8 step (SimdVector::Vec4& s, const double* x) const noexcept
+    {
+        using namespace SimdVector;
+        Vec8 yInput = d[0] * x[0];
+        Vec4 sInput = b[0] * x[0];
+        for (int m = 1; m < blockLength; ++m)
+        {
+            yInput += d[m] * x[m];
+            sInput += b[m] * x[m];
+        }
+
+        // The part that waits on the states, in two halves so the chain stays short.
+        const Vec8 y = yInput + (c[0] * s[0] + c[1] * s[1]) + (c[2] * s[2] + c[3] * s[3]);
+        s = sInput + (a[0] * s[0] + a[1] * s[1]) + (a[2] * s[2] + a[3] * s[3]);
+        return y;
+    }
+};
+#endif
+
 OLVEX_VECTOR_CLONES
 double KWeightingFilter::filterSumOfSquares (const double* x, int n) noexcept
 {
-    auto f = *this;
     double sum = 0.0;
+    int i = 0;
 
-    for (int i = 0; i < n; ++i)
+   #if OLVEX_VECTOR_EXTENSIONS
+    if (n >= blockLength)
+    {
+        const BlockStepper stepper (*this);
+        double state[numStates];
+        getState (state);
+        Vec4 s = load<Vec4> (state);
+        Vec8 squares {};
+
+        for (; i + blockLength <= n; i += blockLength)
+        {
+            const Vec8 y = stepper.step (s, x + i);
+            squares += y * y;
+        }
+
+        store<Vec4> (state, s);
+        setState (state);
+        for (int k = 0; k < blockLength; ++k)
+            sum += squares[k];
+    }
+   #endif
+
+    auto f = *this;
+    for (; i < n; ++i)
     {
         const double y = f.processSample (x[i]);
         sum += y * y;
     }
 
-    *this = f;
+    shelf = f.shelf;
+    highPass = f.highPass;
     return sum;
 }
 
@@ -80,23 +207,9 @@ OLVEX_VECTOR_CLONES
 double KWeightingFilter::filterSumOfSquares (KWeightingFilter& a, const double* xa,
                                              KWeightingFilter& b, const double* xb, int n) noexcept
 {
-    auto fa = a, fb = b;
-    double sumA = 0.0, sumB = 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double ya = fa.processSample (xa[i]);
-        const double yb = fb.processSample (xb[i]);
-        sumA += ya * ya;
-        sumB += yb * yb;
-    }
-
-    a = fa;
-    b = fb;
-    return sumA + sumB;
+    return a.filterSumOfSquares (xa, n) + b.filterSumOfSquares (xb, n);
 }
 
-OLVEX_VECTOR_CLONES
 void KWeightingFilter::filterSquaresInto (const double* x, double* squares, int n, bool first) noexcept
 {
     auto f = *this;
@@ -121,7 +234,6 @@ void KWeightingFilter::filterSquaresInto (const double* x, double* squares, int 
     *this = f;
 }
 
-OLVEX_VECTOR_CLONES
 void KWeightingFilter::filterSquaresInto (KWeightingFilter& a, const double* xa, KWeightingFilter& b, const double* xb,
                                           double* squares, int n, bool first) noexcept
 {

@@ -4,7 +4,15 @@
     38 Hz high pass, each a biquad in transposed direct form II with coefficients normalised by a0.
 
     One instance filters one channel. The limiter's sky reference and the loudness meters share it,
-    so both see exactly the same weighting. */
+    so both see the same weighting.
+
+    filterSumOfSquares (the meters') runs the cascade 8 samples at a time in its state-space form:
+    the four biquad states s and 8 inputs x give the 8 outputs y = C s + D x and the states 8
+    samples on, s' = A s + B x, with C, D, A, B taken from the per-sample recursion itself in
+    prepare(). The recursion then waits on one matrix product per 8 samples instead of on every
+    sample. The high pass's double pole near z = 1 lets any two roundings of this filter drift
+    apart by some 1e-12 of the signal, far below what a meter shows; the sky reference, which the
+    limiter's 1e-12 agreement runs through, keeps the per-sample recursion. */
 class KWeightingFilter
 {
 public:
@@ -53,5 +61,19 @@ public:
     const Biquad& getHighPass() const noexcept { return highPass; }
 
 private:
+    static constexpr int blockLength = 8, numStates = 4;
+
+    struct BlockStepper;
+    void prepareBlockForm() noexcept;
+    void getState (double* s) const noexcept;
+    void setState (const double* s) noexcept;
+
     Biquad shelf, highPass;
+
+    // The block form, by columns: outputs from states (C) and from inputs (D), next states from
+    // states (A) and from inputs (B).
+    double fromState[numStates][blockLength] {};
+    double fromInput[blockLength][blockLength] {};
+    double stateFromState[numStates][numStates] {};
+    double stateFromInput[blockLength][numStates] {};
 };
