@@ -549,13 +549,18 @@ double* const* Oversampler::upsample (const double* const* input, int numChannel
 void Oversampler::downsample (double* const* output, int numChannels, int n)
 {
     assert (numChannels >= 0 && numChannels <= numChannelsPrepared);
-    assert (n >= 0 && n <= maxBlock);
 
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const auto c = (size_t) ch;
-        stages[2].downsampleChannel (kernels.down, ch, channels8x[c], channels4x[c], 4 * n);
-        stages[1].downsampleChannel (kernels.down, ch, channels4x[c], channels2x[c], 2 * n);
-        stages[0].downsampleChannel (kernels.down, ch, channels2x[c], output[ch], n);
-    }
+        downsampleChannel (ch, output[ch], n);
+}
+
+void Oversampler::downsampleChannel (int channel, double* output, int n)
+{
+    assert (channel >= 0 && channel < numChannelsPrepared);
+    assert (n >= 0 && n <= maxBlock);
+
+    const auto c = (size_t) channel;
+    stages[2].downsampleChannel (kernels.down, channel, channels8x[c], channels4x[c], 4 * n);
+    stages[1].downsampleChannel (kernels.down, channel, channels4x[c], channels2x[c], 2 * n);
+    stages[0].downsampleChannel (kernels.down, channel, channels2x[c], output, n);
 }

@@ -34,6 +34,10 @@ public:
         each output channel. */
     void downsample (double* const* output, int numChannels, int n);
 
+    /** The same for one channel, so a caller can finish each channel's 8x work and bring it
+        down while its samples are still in the cache. */
+    void downsampleChannel (int channel, double* output, int n);
+
     /** The 8x buffer's channel pointers (valid after prepare). */
     double* const* getOversampledChannels() noexcept { return channels8x.data(); }
 

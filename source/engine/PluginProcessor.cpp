@@ -383,10 +383,15 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
     const auto& readings = engine.getReadings();
     meters.updateGainReduction (readings.sustainedGrDb, readings.gripBlockMaxDb, readings.gripActive, numSamples);
 
-    // The true peak is the largest of the 8x samples the output is made of (TRIM comes later).
-    const double truePeak = CeilingClipper::process (up, numInputs, numSamples * Oversampler::factor, (double) controls.ceilingDb);
+    // Step 11 and the way down, a channel at a time while its 8x samples are in the cache. The
+    // true peak is the largest of the 8x samples the output is made of (TRIM comes later).
+    double truePeak = 0.0;
+    for (int ch = 0; ch < numInputs; ++ch)
+    {
+        truePeak = std::max (truePeak, CeilingClipper::process (up + ch, 1, numSamples * Oversampler::factor, (double) controls.ceilingDb));
+        oversampler.downsampleChannel (ch, channels[ch], numSamples);
+    }
     meters.measureTruePeak (truePeak);
-    oversampler.downsample (channels, numInputs, numSamples);
 
     processOutputStage (channels, numInputs, numSamples);
 }

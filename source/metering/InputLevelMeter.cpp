@@ -1,5 +1,7 @@
 #include "InputLevelMeter.h"
 
+#include "engine/VectorClones.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -16,6 +18,7 @@ void InputLevelMeter::reset() noexcept
     level[0] = level[1] = 0.0;
 }
 
+OLVEX_VECTOR_CLONES
 void InputLevelMeter::process (const double* left, const double* right, int numSamples) noexcept
 {
     // l + c (|x| - l), arranged as l (1 - c) + c |x|, both sides in one loop so their
