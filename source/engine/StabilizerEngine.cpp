@@ -37,20 +37,44 @@ void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& follower
     using namespace SimdVector;
     constexpr int lanes = 8;
 
-    // release^(k + 1) and (1 - release)^(k + 1) for the samples of a run. The state carried from
-    // run to run decays by the eighth power held to twice double precision: a power rounded to
-    // double would carry the same small bias into every run, and a long release would pile it up.
-    Vec8 gripDecay, followerDecay;
+    // release^(k + 1) for the grip, and for the follower the one-pole over a run of 8 in both
+    // of its modes (release, attack). The state carried from run to run decays by the eighth
+    // power held to twice double precision: a power rounded to double would carry the same small
+    // bias into every run, and a long release would pile it up.
+    Vec8 gripDecay;
     for (int k = 0; k < lanes; ++k)
-    {
         gripDecay[k] = std::pow (grip.release, k + 1);
-        followerDecay[k] = std::pow (follower.releaseKeep, k + 1);
-    }
 
     const auto gripRunDecay = FastMath::powerAsTwoDoubles (grip.release, lanes);
-    const auto followerRunDecay = FastMath::powerAsTwoDoubles (follower.releaseKeep, lanes);
 
-    const double keep1 = follower.releaseKeep, keep2 = keep1 * keep1, keep4 = keep2 * keep2;
+    struct OnePoleRun
+    {
+        double take, keep1, keep2, keep4;
+        Vec8 decay;                      // keep^(k + 1)
+        FastMath::TwoDoubles runDecay;   // keep^8
+
+        OnePoleRun (double coefficient, double keep) noexcept
+            : take (coefficient), keep1 (keep), keep2 (keep * keep), keep4 (keep2 * keep2),
+              runDecay (FastMath::powerAsTwoDoubles (keep, lanes))
+        {
+            for (int k = 0; k < lanes; ++k)
+                decay[k] = std::pow (keep, k + 1);
+        }
+
+        /** s[k] = sum over j <= k of keep^(k - j) take e[j], as a prefix scan in three steps. */
+        Vec8 inputPart (Vec8 e) const noexcept
+        {
+            const Vec8 none {};
+            Vec8 s = e * take;
+            s += keep1 * OLVEX_SHUFFLE (none, s, Mask8, 0, 8, 9, 10, 11, 12, 13, 14);
+            s += keep2 * OLVEX_SHUFFLE (none, s, Mask8, 0, 1, 8, 9, 10, 11, 12, 13);
+            s += keep4 * OLVEX_SHUFFLE (none, s, Mask8, 0, 1, 2, 3, 8, 9, 10, 11);
+            return s;
+        }
+    };
+
+    const OnePoleRun releaseRun (follower.release, follower.releaseKeep);
+    const OnePoleRun attackRun (follower.attack, follower.attackKeep);
     const Vec8 zero {};
 
     // Samples by sample only where the ring of the follower would wrap inside a run.
@@ -84,27 +108,40 @@ void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& follower
                 gripOut[i + k] = grip.step (gripOut[i + k]);
         }
 
-        // The follower, assuming it releases throughout: s[k] = sum over j <= k of
-        // keep^(k - j) release e[j], then f[k] = s[k] + keep^(k + 1) f0.
+        // The follower: f[k] = s[k] + keep^(k + 1) f0 if it releases (or attacks) throughout,
+        // which holds when every sample is at most (or above) the value before it.
         const Vec8 e = load<Vec8> (envelope + i);
-        Vec8 s = e * follower.release;
-        s += keep1 * OLVEX_SHUFFLE (zero, s, Mask8, 0, 8, 9, 10, 11, 12, 13, 14);
-        s += keep2 * OLVEX_SHUFFLE (zero, s, Mask8, 0, 1, 8, 9, 10, 11, 12, 13);
-        s += keep4 * OLVEX_SHUFFLE (zero, s, Mask8, 0, 1, 2, 3, 8, 9, 10, 11);
-        const Vec8 values = s + followerDecay * follower.follower;
-        const Vec8 before = OLVEX_SHUFFLE (splat<Vec8> (follower.follower), values, Mask8, 0, 8, 9, 10, 11, 12, 13, 14);
+        const double f0 = follower.follower;
+        const Vec8 start = splat<Vec8> (f0);
 
-        if (! anyLane (e > before))
+        auto previous = [&] (Vec8 values) { return OLVEX_SHUFFLE (start, values, Mask8, 0, 8, 9, 10, 11, 12, 13, 14); };
+        auto accept = [&] (const OnePoleRun& run, Vec8 s, Vec8 values)
         {
             store<Vec8> (follower.ring + follower.index, values);
-            follower.follower = s[lanes - 1] + followerRunDecay.times (follower.follower);
+            follower.follower = s[lanes - 1] + run.runDecay.times (f0);
             follower.index = (follower.index + (unsigned) lanes) & follower.mask;
-        }
-        else
+        };
+
+        const Vec8 released = releaseRun.inputPart (e);
+        const Vec8 releasedValues = released + releaseRun.decay * f0;
+
+        if (! anyLane (e > previous (releasedValues)))
         {
-            for (int k = 0; k < lanes; ++k)
-                follower.step (envelope[i + k]);
+            accept (releaseRun, released, releasedValues);
+            continue;
         }
+
+        const Vec8 attacked = attackRun.inputPart (e);
+        const Vec8 attackedValues = attacked + attackRun.decay * f0;
+
+        if (! anyLane (e <= previous (attackedValues)))
+        {
+            accept (attackRun, attacked, attackedValues);
+            continue;
+        }
+
+        for (int k = 0; k < lanes; ++k)
+            follower.step (envelope[i + k]);
     }
    #endif
 
