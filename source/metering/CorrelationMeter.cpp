@@ -1,8 +1,72 @@
 #include "CorrelationMeter.h"
 
+#include "engine/VectorClones.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+
+namespace
+{
+    constexpr int lanes = 8;
+
+    /** Adds the five sums of n pairs to s, in eight interleaved partial sums that vectorise. */
+    void addPairSums (const double* x, const double* y, int n, std::array<double, 5>& s) noexcept
+    {
+        double px[lanes] {}, py[lanes] {}, pxx[lanes] {}, pyy[lanes] {}, pxy[lanes] {};
+        int i = 0;
+
+        for (; i + lanes <= n; i += lanes)
+            for (int j = 0; j < lanes; ++j)
+            {
+                const double a = x[i + j], b = y[i + j];
+                px[j] += a;
+                py[j] += b;
+                pxx[j] += a * a;
+                pyy[j] += b * b;
+                pxy[j] += a * b;
+            }
+
+        for (; i < n; ++i)
+        {
+            const int j = i % lanes;
+            const double a = x[i], b = y[i];
+            px[j] += a;
+            py[j] += b;
+            pxx[j] += a * a;
+            pyy[j] += b * b;
+            pxy[j] += a * b;
+        }
+
+        for (int j = 0; j < lanes; ++j)
+        {
+            s[0] += px[j];
+            s[1] += py[j];
+            s[2] += pxx[j];
+            s[3] += pyy[j];
+            s[4] += pxy[j];
+        }
+    }
+
+    /** The sum of v[from .. to), in eight interleaved partial sums. */
+    double sumRange (const double* v, int from, int to) noexcept
+    {
+        double p[lanes] {};
+        int i = from;
+
+        for (; i + lanes <= to; i += lanes)
+            for (int j = 0; j < lanes; ++j)
+                p[j] += v[i + j];
+
+        for (; i < to; ++i)
+            p[0] += v[i];
+
+        double sum = 0.0;
+        for (int j = 0; j < lanes; ++j)
+            sum += p[j];
+        return sum;
+    }
+}
 
 void CorrelationMeter::prepare (double sampleRate)
 {
@@ -12,7 +76,8 @@ void CorrelationMeter::prepare (double sampleRate)
     numRuns = (windowLength + runLength - 1) / runLength + 2;
     ringX.assign ((size_t) numRuns * runLength, 0.0);
     ringY.assign ((size_t) numRuns * runLength, 0.0);
-    runSums.assign ((size_t) numRuns, Sums {});
+    for (auto& r : runSums)
+        r.assign ((size_t) numRuns, 0.0);
 
     reset();
 }
@@ -21,7 +86,8 @@ void CorrelationMeter::reset() noexcept
 {
     std::fill (ringX.begin(), ringX.end(), 0.0);
     std::fill (ringY.begin(), ringY.end(), 0.0);
-    std::fill (runSums.begin(), runSums.end(), Sums {});
+    for (auto& r : runSums)
+        std::fill (r.begin(), r.end(), 0.0);
     openSums = {};
     count = 0;
 }
@@ -33,33 +99,23 @@ float CorrelationMeter::process (const double* x, const double* y, int numSample
 
     while (i < numSamples)
     {
-        // Up to the end of the open run; the sums stay in registers meanwhile.
+        // Up to the end of the open run (which never crosses the end of the ring).
         const int inRun = (int) (count % runLength);
         const int length = std::min (numSamples - i, runLength - inRun);
         const auto slot = (size_t) (count % ringLength);
 
-        double sx = openSums[sumX], sy = openSums[sumY];
-        double sxx = openSums[sumXX], syy = openSums[sumYY], sxy = openSums[sumXY];
+        std::copy (x + i, x + i + length, ringX.begin() + (std::ptrdiff_t) slot);
+        std::copy (y + i, y + i + length, ringY.begin() + (std::ptrdiff_t) slot);
+        addPairSums (x + i, y + i, length, openSums);
 
-        for (int j = 0; j < length; ++j)
-        {
-            const double xi = x[i + j], yi = y[i + j];
-            ringX[slot + (size_t) j] = xi;
-            ringY[slot + (size_t) j] = yi;
-            sx += xi;
-            sy += yi;
-            sxx += xi * xi;
-            syy += yi * yi;
-            sxy += xi * yi;
-        }
-
-        openSums = { sx, sy, sxx, syy, sxy };
         count += length;
         i += length;
 
         if (count % runLength == 0)
         {
-            runSums[(size_t) ((count / runLength - 1) % numRuns)] = openSums;
+            const auto run = (size_t) ((count / runLength - 1) % numRuns);
+            for (int k = 0; k < numSums; ++k)
+                runSums[(size_t) k][run] = openSums[(size_t) k];
             openSums = {};
         }
     }
@@ -71,15 +127,26 @@ void CorrelationMeter::addRingSamples (Sums& s, std::int64_t from, std::int64_t 
 {
     const auto ringLength = (std::int64_t) numRuns * runLength;
 
-    for (auto k = from; k < to; ++k)
+    while (from < to)
     {
-        const auto slot = (size_t) (k % ringLength);
-        const double xi = ringX[slot], yi = ringY[slot];
-        s[sumX] += xi;
-        s[sumY] += yi;
-        s[sumXX] += xi * xi;
-        s[sumYY] += yi * yi;
-        s[sumXY] += xi * yi;
+        const auto slot = from % ringLength;
+        const auto length = std::min (to - from, ringLength - slot);
+        addPairSums (ringX.data() + slot, ringY.data() + slot, (int) length, s);
+        from += length;
+    }
+}
+
+void CorrelationMeter::addRunSums (Sums& s, std::int64_t fromRun, std::int64_t toRun) const noexcept
+{
+    while (fromRun < toRun)
+    {
+        const auto slot = (int) (fromRun % numRuns);
+        const auto length = (int) std::min<std::int64_t> (toRun - fromRun, numRuns - slot);
+
+        for (int k = 0; k < numSums; ++k)
+            s[(size_t) k] += sumRange (runSums[(size_t) k].data(), slot, slot + length);
+
+        fromRun += length;
     }
 }
 
@@ -104,28 +171,10 @@ CorrelationMeter::Sums CorrelationMeter::windowSums() const noexcept
         ++run;
     }
 
-    // Two partial sums halve the chain of dependent additions.
-    Sums other {};
-    for (; run + 1 < openRun; run += 2)
-    {
-        const auto& a = runSums[(size_t) (run % numRuns)];
-        const auto& b = runSums[(size_t) ((run + 1) % numRuns)];
-        for (int k = 0; k < numSums; ++k)
-        {
-            s[(size_t) k] += a[(size_t) k];
-            other[(size_t) k] += b[(size_t) k];
-        }
-    }
-
-    if (run < openRun)
-    {
-        const auto& a = runSums[(size_t) (run % numRuns)];
-        for (int k = 0; k < numSums; ++k)
-            s[(size_t) k] += a[(size_t) k];
-    }
+    addRunSums (s, run, openRun);
 
     for (int k = 0; k < numSums; ++k)
-        s[(size_t) k] += other[(size_t) k] + openSums[(size_t) k];
+        s[(size_t) k] += openSums[(size_t) k];
 
     return s;
 }

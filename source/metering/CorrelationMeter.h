@@ -36,12 +36,13 @@ private:
 
     Sums windowSums() const noexcept;
     void addRingSamples (Sums& s, std::int64_t from, std::int64_t to) const noexcept;
+    void addRunSums (Sums& s, std::int64_t fromRun, std::int64_t toRun) const noexcept;
     float correlationOf (const Sums& s, int n) const noexcept;
 
     int windowLength = 1;
     int numRuns = 1;                    // runs the rings hold: the window's and one more
     std::vector<double> ringX, ringY;   // numRuns * runLength samples, by absolute index
-    std::vector<Sums> runSums;          // the sums of each finished run, by run number
+    std::array<std::vector<double>, numSums> runSums;   // each finished run's sums, by run number
     Sums openSums {};                   // the run being filled
     std::int64_t count = 0;             // samples taken since the reset
 };
