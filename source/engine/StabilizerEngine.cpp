@@ -16,6 +16,32 @@ constexpr int oversampling = 8;
 
 double clamp01 (double v) noexcept { return std::clamp (v, 0.0, 1.0); }
 
+#if OLVEX_VECTOR_EXTENSIONS
+/** A one-pole's run of 8 in registers: s[k] = sum over j <= k of keep^(k - j) take e[j], as a
+    prefix scan in three steps, and the powers that carry the starting value. */
+struct OnePoleRun
+{
+    double take, keep1, keep2, keep4;
+    SimdVector::Vec8 decay;                // keep^(k + 1)
+    const FastMath::TwoDoubles& runDecay;  // keep^8
+
+    explicit OnePoleRun (const RunPowers::OnePole& p) noexcept
+        : take (p.take), keep1 (p.keep1), keep2 (p.keep2), keep4 (p.keep4),
+          decay (SimdVector::load<SimdVector::Vec8> (p.decay)), runDecay (p.runDecay) {}
+
+    OLVEX_ALWAYS_INLINE SimdVector::Vec8 inputPart (SimdVector::Vec8 e) const noexcept
+    {
+        using SimdVector::Vec8;
+        const Vec8 none {};
+        Vec8 s = e * take;
+        s += keep1 * OLVEX_SHUFFLE (none, s, Mask8, 0, 8, 9, 10, 11, 12, 13, 14);
+        s += keep2 * OLVEX_SHUFFLE (none, s, Mask8, 0, 1, 8, 9, 10, 11, 12, 13);
+        s += keep4 * OLVEX_SHUFFLE (none, s, Mask8, 0, 1, 2, 3, 8, 9, 10, 11);
+        return s;
+    }
+};
+#endif
+
 /** The grip recursion and the skyhook's follower over a block: both read only the pre-grip
     envelope, so one loop lets their two recursions overlap. Built for the wider instruction sets
     too, where each recursion step is one fused multiply-add.
@@ -26,7 +52,7 @@ double clamp01 (double v) noexcept { return std::clamp (v, 0.0, 1.0); }
     run, or a run whose follower turns out to attack, goes sample by sample. Both forms round
     within a few units in the last place of each other. */
 OLVEX_VECTOR_CLONES
-void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& followerRun,
+void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& followerRun, const RunPowers& powers,
                          double* gripOut, const double* envelope, int n) noexcept
 {
     auto grip = gripRun;
@@ -37,44 +63,10 @@ void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& follower
     using namespace SimdVector;
     constexpr int lanes = 8;
 
-    // release^(k + 1) for the grip, and for the follower the one-pole over a run of 8 in both
-    // of its modes (release, attack). The state carried from run to run decays by the eighth
-    // power held to twice double precision: a power rounded to double would carry the same small
-    // bias into every run, and a long release would pile it up.
-    Vec8 gripDecay;
-    for (int k = 0; k < lanes; ++k)
-        gripDecay[k] = std::pow (grip.release, k + 1);
-
-    const auto gripRunDecay = FastMath::powerAsTwoDoubles (grip.release, lanes);
-
-    struct OnePoleRun
-    {
-        double take, keep1, keep2, keep4;
-        Vec8 decay;                      // keep^(k + 1)
-        FastMath::TwoDoubles runDecay;   // keep^8
-
-        OnePoleRun (double coefficient, double keep) noexcept
-            : take (coefficient), keep1 (keep), keep2 (keep * keep), keep4 (keep2 * keep2),
-              runDecay (FastMath::powerAsTwoDoubles (keep, lanes))
-        {
-            for (int k = 0; k < lanes; ++k)
-                decay[k] = std::pow (keep, k + 1);
-        }
-
-        /** s[k] = sum over j <= k of keep^(k - j) take e[j], as a prefix scan in three steps. */
-        Vec8 inputPart (Vec8 e) const noexcept
-        {
-            const Vec8 none {};
-            Vec8 s = e * take;
-            s += keep1 * OLVEX_SHUFFLE (none, s, Mask8, 0, 8, 9, 10, 11, 12, 13, 14);
-            s += keep2 * OLVEX_SHUFFLE (none, s, Mask8, 0, 1, 8, 9, 10, 11, 12, 13);
-            s += keep4 * OLVEX_SHUFFLE (none, s, Mask8, 0, 1, 2, 3, 8, 9, 10, 11);
-            return s;
-        }
-    };
-
-    const OnePoleRun releaseRun (follower.release, follower.releaseKeep);
-    const OnePoleRun attackRun (follower.attack, follower.attackKeep);
+    const Vec8 gripDecay = load<Vec8> (powers.gripDecay);
+    const auto& gripRunDecay = powers.gripRunDecay;
+    const OnePoleRun releaseRun (powers.followerRelease);
+    const OnePoleRun attackRun (powers.followerAttack);
     const Vec8 zero {};
 
     // Samples by sample only where the ring of the follower would wrap inside a run.
@@ -154,6 +146,35 @@ void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& follower
     gripRun = grip;
     followerRun = follower;
 }
+}
+
+void RunPowers::OnePole::make (double coefficient, double keep) noexcept
+{
+    take = coefficient;
+    keep1 = keep;
+    keep2 = keep * keep;
+    keep4 = keep2 * keep2;
+    for (int k = 0; k < runLength; ++k)
+        decay[k] = std::pow (keep, k + 1);
+    runDecay = FastMath::powerAsTwoDoubles (keep, runLength);
+}
+
+void RunPowers::update (double gripReleasePole, double followerReleaseCoef, double followerReleaseKeep,
+                        double followerAttackCoef, double followerAttackKeep) noexcept
+{
+    if (gripReleasePole != gripRelease)
+    {
+        gripRelease = gripReleasePole;
+        for (int k = 0; k < runLength; ++k)
+            gripDecay[k] = std::pow (gripReleasePole, k + 1);
+        gripRunDecay = FastMath::powerAsTwoDoubles (gripReleasePole, runLength);
+    }
+
+    if (followerReleaseCoef != followerRelease.take || followerAttackCoef != followerAttack.take)
+    {
+        followerRelease.make (followerReleaseCoef, followerReleaseKeep);
+        followerAttack.make (followerAttackCoef, followerAttackKeep);
+    }
 }
 
 void StabilizerEngine::prepare (double sampleRate, int maximumBlockSize, int numChannels, const std::vector<int>& mains)
@@ -253,7 +274,9 @@ void StabilizerEngine::processOversampled (double* const* channels, int numChann
 
         auto gripRun = grip.beginRun();
         auto followerRun = skyhook.beginFollowing();
-        runGripAndFollower (gripRun, followerRun, gripOut, env, n8);
+        runPowers.update (gripRun.release, followerRun.release, followerRun.releaseKeep,
+                          followerRun.attack, followerRun.attackKeep);
+        runGripAndFollower (gripRun, followerRun, runPowers, gripOut, env, n8);
 
         gripSummary = grip.endRun (gripRun);
         skyhook.endFollowing (followerRun);

@@ -1,11 +1,36 @@
 #pragma once
 
+#include "FastMath.h"
 #include "GripStage.h"
 #include "SkyReference.h"
 #include "Skyhook.h"
 
 #include <atomic>
 #include <vector>
+
+/** The powers of the grip's release pole and of the follower's two one-poles over runs of 8
+    samples, which the engine's closed-form runs multiply by. Made anew only when a pole changes. */
+struct RunPowers
+{
+    static constexpr int runLength = 8;
+
+    struct OnePole
+    {
+        double take = -1.0, keep1 = 0.0, keep2 = 0.0, keep4 = 0.0;
+        double decay[runLength] {};        // keep^(k + 1)
+        FastMath::TwoDoubles runDecay;     // keep^8, to twice double precision
+
+        void make (double coefficient, double keep) noexcept;
+    };
+
+    double gripRelease = -1.0;             // the pole the grip powers were made for
+    double gripDecay[runLength] {};        // release^(k + 1)
+    FastMath::TwoDoubles gripRunDecay;     // release^8, to twice double precision
+    OnePole followerRelease, followerAttack;
+
+    void update (double gripReleasePole, double followerReleaseCoef, double followerReleaseKeep,
+                 double followerAttackCoef, double followerAttackKeep) noexcept;
+};
 
 /** The stabilizing limiter: Gain, the sky reference, and at 8x the grip and skyhook stages on
     the main (non-LFE) channels as one linked group.
@@ -93,6 +118,7 @@ private:
     // Per 8x sample of a block: the linked envelope, the grip set's own peak (only when the set
     // is smaller than the main channels), each stage's reduction in dB, and the gains.
     std::vector<double> envelope, gripPeak, gripReduction, skyReduction, gains;
+    RunPowers runPowers;
     Reduction::Summary gripSummary, skySummary;
 
     Controls controls;
