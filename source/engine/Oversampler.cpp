@@ -166,8 +166,8 @@ namespace
             Vec ce[G], co[G];
             for (int g = 0; g < G; ++g)
             {
-                ce[g] = splat<Vec> (evenTaps[lanes * g + r]);
-                co[g] = splat<Vec> (oddTaps[lanes * g + r]);
+                ce[g] = broadcastFrom<Vec> (evenTaps + lanes * g + r);
+                co[g] = broadcastFrom<Vec> (oddTaps + lanes * g + r);
             }
 
             const double* base = line + past + start - r;
@@ -191,7 +191,7 @@ namespace
             }
         }
 
-        const Vec cLast = splat<Vec> (evenTaps[past]);
+        const Vec cLast = broadcastFrom<Vec> (evenTaps + past);
         for (int v = 0; v < V; ++v)
             even[v] += cLast * load<Vec> (line + start + lanes * v);
 
@@ -215,8 +215,8 @@ namespace
             Vec cEven[G], cOdd[G];   // h[2q] meets the odd line, h[2q + 1] the even one
             for (int g = 0; g < G; ++g)
             {
-                cEven[g] = splat<Vec> (taps[2 * (lanes * g + r)]);
-                cOdd[g] = splat<Vec> (taps[2 * (lanes * g + r) + 1]);
+                cEven[g] = broadcastFrom<Vec> (taps + 2 * (lanes * g + r));
+                cOdd[g] = broadcastFrom<Vec> (taps + 2 * (lanes * g + r) + 1);
             }
 
             const double* baseOdd = lineOdd + past + start - r;
@@ -243,7 +243,7 @@ namespace
             }
         }
 
-        const Vec cLast = splat<Vec> (taps[2 * past]);
+        const Vec cLast = broadcastFrom<Vec> (taps + 2 * past);
         for (int v = 0; v < V; ++v)
             store<Vec> (z + lanes * v, acc[v] + cLast * load<Vec> (lineOdd + start + lanes * v));
     }

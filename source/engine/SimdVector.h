@@ -33,6 +33,29 @@ namespace SimdVector
     template <typename Vec> OLVEX_ALWAYS_INLINE void store (double* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
     template <typename Vec> OLVEX_ALWAYS_INLINE Vec splat (double c) noexcept          { return Vec {} + c; }
 
+    /** c in every lane, loaded straight from memory into a register: a broadcast from memory
+        takes only a load port, where building it from a scalar register also takes one of the
+        ports the multiply-adds need. The register form also keeps the compiler from folding the
+        broadcast into every use. */
+    template <typename Vec>
+    OLVEX_ALWAYS_INLINE Vec broadcastFrom (const double* c) noexcept
+    {
+       #if defined (__x86_64__)
+        Vec v;
+        if constexpr (sizeof (Vec) == 64)
+        {
+            asm ("vbroadcastsd %1, %0" : "=v" (v) : "m" (*c));
+            return v;
+        }
+        else if constexpr (sizeof (Vec) == 32)
+        {
+            asm ("vbroadcastsd %1, %0" : "=x" (v) : "m" (*c));
+            return v;
+        }
+       #endif
+        return splat<Vec> (*c);
+    }
+
     /** Stops the compiler from folding a load into each arithmetic use of it: unaligned wide
         loads mostly straddle two cache lines, so loading twice costs more than it looks. */
     template <typename Vec>
