@@ -1,4 +1,5 @@
 #include "CeilingClipper.h"
+#include "SimdVector.h"
 #include "VectorClones.h"
 
 #include <algorithm>
@@ -60,9 +61,8 @@ double CeilingClipper::process (double* const* channels, int numChannels, int nu
                                     : silenceThreshold;
     const double quickLimit = std::max (untouchedBelow, silenceThreshold);
 
-    // Runs of `lanes` samples are told apart by their largest magnitude, which the meters want
+    // Runs of 8 samples are told apart by their magnitudes, whose largest the meters want
     // anyway: a run wholly under the knee is left alone, any other goes sample by sample.
-    constexpr int lanes = 8;
     double peak = 0.0;
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -70,29 +70,31 @@ double CeilingClipper::process (double* const* channels, int numChannels, int nu
         double* samples = channels[ch];
         int i = 0;
 
+       #if OLVEX_VECTOR_EXTENSIONS
+        using namespace SimdVector;
+        constexpr int lanes = 8;
+        Vec8 largest {};
+
         for (; i + lanes <= numSamples; i += lanes)
         {
-            double largest = 0.0;
-            for (int j = 0; j < lanes; ++j)
-            {
-                const double a = std::abs (samples[i + j]);
-                largest = a > largest ? a : largest;
-            }
+            const Vec8 magnitudes = SimdVector::abs (load<Vec8> (samples + i));
 
-            if (largest >= quickLimit)
+            if (anyLane (magnitudes >= quickLimit))
             {
-                largest = 0.0;
                 for (int j = 0; j < lanes; ++j)
-                {
                     if (std::abs (samples[i + j]) >= quickLimit)
                         samples[i + j] = clipSample (samples[i + j], ceilingDb);
 
-                    largest = std::max (largest, std::abs (samples[i + j]));
-                }
+                largest = SimdVector::max (largest, SimdVector::abs (load<Vec8> (samples + i)));
             }
-
-            peak = std::max (peak, largest);
+            else
+            {
+                largest = SimdVector::max (largest, magnitudes);
+            }
         }
+
+        peak = std::max (peak, largestLane (largest));
+       #endif
 
         for (; i < numSamples; ++i)
         {

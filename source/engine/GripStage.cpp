@@ -1,6 +1,7 @@
 #include "GripStage.h"
 
 #include "FastMath.h"
+#include "SimdVector.h"
 #include "VectorClones.h"
 
 #include <cassert>
@@ -49,26 +50,24 @@ void GripStage::computeTargets (const double* peak, double* targets, int n) cons
     };
 
     // Most runs of peaks lie wholly under the knee: those skip the logarithm.
-    constexpr int lanes = 8;
     int i = 0;
+
+   #if OLVEX_VECTOR_EXTENSIONS
+    using namespace SimdVector;
+    constexpr int lanes = 8;
 
     for (; i + lanes <= n; i += lanes)
     {
-        double largest = 0.0;
-        for (int j = 0; j < lanes; ++j)
-            largest = peak[i + j] > largest ? peak[i + j] : largest;
+        if (! anyLane (load<Vec8> (peak + i) > linearStart))
+        {
+            store<Vec8> (targets + i, Vec8 {});
+            continue;
+        }
 
-        if (largest <= linearStart)
-        {
-            for (int j = 0; j < lanes; ++j)
-                targets[i + j] = 0.0;
-        }
-        else
-        {
-            for (int j = 0; j < lanes; ++j)
-                targets[i + j] = target (peak[i + j]);
-        }
+        for (int j = 0; j < lanes; ++j)
+            targets[i + j] = target (peak[i + j]);
     }
+   #endif
 
     for (; i < n; ++i)
         targets[i] = target (peak[i]);

@@ -80,6 +80,18 @@ namespace SimdVector
 
 namespace SimdVector
 {
+    OLVEX_ALWAYS_INLINE Vec8 abs (Vec8 x) noexcept               { return x < 0.0 ? -x : x; }
+    OLVEX_ALWAYS_INLINE Vec8 max (Vec8 a, Vec8 b) noexcept       { return a > b ? a : b; }
+
+    /** The largest lane, by three shuffles. */
+    OLVEX_ALWAYS_INLINE double largestLane (Vec8 v) noexcept
+    {
+        v = max (v, OLVEX_SHUFFLE (v, v, Mask8, 4, 5, 6, 7, 0, 1, 2, 3));
+        v = max (v, OLVEX_SHUFFLE (v, v, Mask8, 2, 3, 0, 1, 6, 7, 4, 5));
+        v = max (v, OLVEX_SHUFFLE (v, v, Mask8, 1, 0, 3, 2, 5, 4, 7, 6));
+        return v[0];
+    }
+
     /** True when any lane of a comparison of two Vec8s holds: an OR across the lanes by three
         shuffles, with no branch per lane. */
     template <typename Comparison>
