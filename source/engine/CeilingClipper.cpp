@@ -75,23 +75,42 @@ double CeilingClipper::process (double* const* channels, int numChannels, int nu
         constexpr int lanes = 8;
         Vec8 largest {};
 
-        for (; i + lanes <= numSamples; i += lanes)
+        // Runs of 8: a run wholly under the knee is left alone, any other goes sample by sample.
+        auto clipRun = [&] (int at)
         {
-            const Vec8 magnitudes = SimdVector::abs (load<Vec8> (samples + i));
+            const Vec8 magnitudes = SimdVector::abs (load<Vec8> (samples + at));
 
-            if (anyLane (magnitudes >= quickLimit))
-            {
-                for (int j = 0; j < lanes; ++j)
-                    if (std::abs (samples[i + j]) >= quickLimit)
-                        samples[i + j] = clipSample (samples[i + j], ceilingDb);
+            if (! anyLane (magnitudes >= quickLimit))
+                return magnitudes;
 
-                largest = SimdVector::max (largest, SimdVector::abs (load<Vec8> (samples + i)));
-            }
-            else
+            for (int j = 0; j < lanes; ++j)
+                if (std::abs (samples[at + j]) >= quickLimit)
+                    samples[at + j] = clipSample (samples[at + j], ceilingDb);
+
+            return SimdVector::abs (load<Vec8> (samples + at));
+        };
+
+        // Four runs are tested together first: most often all of them pass, and the test across
+        // the lanes is then paid once per 32 samples.
+        constexpr int wide = 4 * lanes;
+        for (; i + wide <= numSamples; i += wide)
+        {
+            const Vec8 m = SimdVector::max (SimdVector::max (SimdVector::abs (load<Vec8> (samples + i)),
+                                                             SimdVector::abs (load<Vec8> (samples + i + lanes))),
+                                            SimdVector::max (SimdVector::abs (load<Vec8> (samples + i + 2 * lanes)),
+                                                             SimdVector::abs (load<Vec8> (samples + i + 3 * lanes))));
+            if (! anyLane (m >= quickLimit))
             {
-                largest = SimdVector::max (largest, magnitudes);
+                largest = SimdVector::max (largest, m);
+                continue;
             }
+
+            for (int at = i; at < i + wide; at += lanes)
+                largest = SimdVector::max (largest, clipRun (at));
         }
+
+        for (; i + lanes <= numSamples; i += lanes)
+            largest = SimdVector::max (largest, clipRun (i));
 
         peak = std::max (peak, largestLane (largest));
        #endif

@@ -56,17 +56,38 @@ void GripStage::computeTargets (const double* peak, double* targets, int n) cons
     using namespace SimdVector;
     constexpr int lanes = 8;
 
-    for (; i + lanes <= n; i += lanes)
+    auto targetRun = [&] (int at)
     {
-        if (! anyLane (load<Vec8> (peak + i) > linearStart))
+        if (! anyLane (load<Vec8> (peak + at) > linearStart))
         {
-            store<Vec8> (targets + i, Vec8 {});
-            continue;
+            store<Vec8> (targets + at, Vec8 {});
+            return;
         }
 
         for (int j = 0; j < lanes; ++j)
-            targets[i + j] = target (peak[i + j]);
+            targets[at + j] = target (peak[at + j]);
+    };
+
+    // Four runs are tested together first, so the test across the lanes is mostly paid once
+    // per 32 samples.
+    constexpr int wide = 4 * lanes;
+    for (; i + wide <= n; i += wide)
+    {
+        const Vec8 m = SimdVector::max (SimdVector::max (load<Vec8> (peak + i), load<Vec8> (peak + i + lanes)),
+                                        SimdVector::max (load<Vec8> (peak + i + 2 * lanes), load<Vec8> (peak + i + 3 * lanes)));
+        if (! anyLane (m > linearStart))
+        {
+            for (int at = i; at < i + wide; at += lanes)
+                store<Vec8> (targets + at, Vec8 {});
+            continue;
+        }
+
+        for (int at = i; at < i + wide; at += lanes)
+            targetRun (at);
     }
+
+    for (; i + lanes <= n; i += lanes)
+        targetRun (i);
    #endif
 
     for (; i < n; ++i)
