@@ -13,7 +13,8 @@ OLVEX_VECTOR_CLONES
 void linkedPeak (const double* const* channels, int numChannels, const int* list, int numListed,
                  double* out, int n) noexcept
 {
-    std::fill (out, out + n, 0.0);
+    // The first listed channel writes its magnitudes, the others raise them.
+    bool first = true;
 
     for (int k = 0; k < numListed; ++k)
     {
@@ -21,12 +22,24 @@ void linkedPeak (const double* const* channels, int numChannels, const int* list
             continue;
 
         const double* x = channels[list[k]];
+
+        if (first)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = std::abs (x[i]);
+            first = false;
+            continue;
+        }
+
         for (int i = 0; i < n; ++i)
         {
             const double a = std::abs (x[i]);
             out[i] = a > out[i] ? a : out[i];
         }
     }
+
+    if (first)
+        std::fill (out, out + n, 0.0);
 }
 
 OLVEX_VECTOR_CLONES
