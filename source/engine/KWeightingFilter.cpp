@@ -207,6 +207,43 @@ OLVEX_VECTOR_CLONES
 double KWeightingFilter::filterSumOfSquares (KWeightingFilter& a, const double* xa,
                                              KWeightingFilter& b, const double* xb, int n) noexcept
 {
+   #if OLVEX_VECTOR_EXTENSIONS
+    // Filters prepared alike share one set of block matrices; their two recursions overlap.
+    const bool alike = a.shelf.b0 == b.shelf.b0 && a.shelf.a1 == b.shelf.a1 && a.highPass.a1 == b.highPass.a1
+                       && a.highPass.a2 == b.highPass.a2;
+
+    if (alike && n >= blockLength)
+    {
+        const BlockStepper stepper (a);
+        double stateA[numStates], stateB[numStates];
+        a.getState (stateA);
+        b.getState (stateB);
+        Vec4 sa = load<Vec4> (stateA), sb = load<Vec4> (stateB);
+        Vec8 squaresA {}, squaresB {};
+        const int whole = n - n % blockLength;
+
+        for (int i = 0; i < whole; i += blockLength)
+        {
+            const Vec8 ya = stepper.step (sa, xa + i);
+            const Vec8 yb = stepper.step (sb, xb + i);
+            squaresA += ya * ya;
+            squaresB += yb * yb;
+        }
+
+        store<Vec4> (stateA, sa);
+        store<Vec4> (stateB, sb);
+        a.setState (stateA);
+        b.setState (stateB);
+
+        double sum = 0.0;
+        for (int k = 0; k < blockLength; ++k)
+            sum += squaresA[k] + squaresB[k];
+
+        // What is left, sample by sample.
+        return sum + a.filterSumOfSquares (xa + whole, n - whole) + b.filterSumOfSquares (xb + whole, n - whole);
+    }
+   #endif
+
     return a.filterSumOfSquares (xa, n) + b.filterSumOfSquares (xb, n);
 }
 

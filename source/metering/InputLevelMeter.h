@@ -1,7 +1,8 @@
 #pragma once
 
 /** The input level of two channels: a per-sample one-pole of |x| with a 300 ms time constant.
-    Runs on every block, active or not, bypassed or processed. */
+    Runs on every block, active or not, bypassed or processed. Only the level at the end of a
+    block is read, so whole runs of 8 samples are taken in closed form. */
 class InputLevelMeter
 {
 public:
@@ -15,6 +16,13 @@ public:
     float getLevelDb (int side) const noexcept;
 
 private:
+    static constexpr int runLength = 8;
+
     double coefficient = 1.0;
     double level[2] {};
+
+    // Runs of 8 at a time: sample j of a run weighs c keep^(7 - j) at the run's end, and what
+    // has been gathered decays by keep^8 per run.
+    double runWeights[runLength] {};
+    double runDecay = 1.0;
 };
