@@ -112,8 +112,12 @@ void SkyReference::sumSquares (const double* const* channels, int numChannels, c
 
         const double* x = channels[mainChannels[k]] + start;
 
-        for (int i = 0; i < length; ++i)
-            rawSum[i] = (firstRaw ? 0.0 : rawSum[i]) + x[i] * x[i];
+        if (firstRaw)
+            for (int i = 0; i < length; ++i)
+                rawSum[i] = x[i] * x[i];
+        else
+            for (int i = 0; i < length; ++i)
+                rawSum[i] += x[i] * x[i];
         firstRaw = false;
 
         if (waiting < 0)

@@ -1,6 +1,6 @@
 #include "CorrelationMeter.h"
 
-#include "engine/VectorClones.h"
+#include "engine/SimdVector.h"
 
 #include <algorithm>
 #include <cassert>
@@ -10,32 +10,23 @@ namespace
 {
     constexpr int lanes = 8;
 
-    /** Adds the five sums of n pairs to s, in eight interleaved partial sums that vectorise. */
+    /** Adds the five sums of n pairs to s, in eight interleaved partial sums. */
     void addPairSums (const double* x, const double* y, int n, std::array<double, 5>& s) noexcept
     {
-        double px[lanes] {}, py[lanes] {}, pxx[lanes] {}, pyy[lanes] {}, pxy[lanes] {};
         int i = 0;
 
-        for (; i + lanes <= n; i += lanes)
-            for (int j = 0; j < lanes; ++j)
-            {
-                const double a = x[i + j], b = y[i + j];
-                px[j] += a;
-                py[j] += b;
-                pxx[j] += a * a;
-                pyy[j] += b * b;
-                pxy[j] += a * b;
-            }
+       #if OLVEX_VECTOR_EXTENSIONS
+        using namespace SimdVector;
+        Vec8 px {}, py {}, pxx {}, pyy {}, pxy {};
 
-        for (; i < n; ++i)
+        for (; i + lanes <= n; i += lanes)
         {
-            const int j = i % lanes;
-            const double a = x[i], b = y[i];
-            px[j] += a;
-            py[j] += b;
-            pxx[j] += a * a;
-            pyy[j] += b * b;
-            pxy[j] += a * b;
+            const Vec8 a = load<Vec8> (x + i), b = load<Vec8> (y + i);
+            px += a;
+            py += b;
+            pxx += a * a;
+            pyy += b * b;
+            pxy += a * b;
         }
 
         for (int j = 0; j < lanes; ++j)
@@ -45,6 +36,17 @@ namespace
             s[2] += pxx[j];
             s[3] += pyy[j];
             s[4] += pxy[j];
+        }
+       #endif
+
+        for (; i < n; ++i)
+        {
+            const double a = x[i], b = y[i];
+            s[0] += a;
+            s[1] += b;
+            s[2] += a * a;
+            s[3] += b * b;
+            s[4] += a * b;
         }
     }
 
