@@ -169,7 +169,9 @@ TEST_P (EngineFastPath, MatchesThePlainFormWithin1e12)
         // The grip state only matters while it is applied; far below that a long release
         // leaves it at values whose last digits nothing reads.
         if (std::max (fast.getGripStage().getReduction(), plain.gripGr) > Reduction::applyThresholdDb)
+        {
             ASSERT_LE (relativeDifference (fast.getGripStage().getReduction(), plain.gripGr), 1.0e-12) << "block " << blocks;
+        }
 
         reducedBlocks += r.sustainedGrDb > 0.5f && r.gripBlockMaxDb > 0.5f ? 1 : 0;
 
