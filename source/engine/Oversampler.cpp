@@ -10,10 +10,6 @@
 // the compiler vectorises it as it can) and a register-blocked form on explicit vectors of 8
 // doubles, built once per instruction set and picked in prepare() for the CPU at hand.
 
-#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__)) && ! defined (OLVEX_THREAD_SANITIZER)
- #define OLVEX_X86_DISPATCH 1
-#endif
-
 namespace
 {
     // Outputs computed per pass over the taps by the generic form. The accumulators of one chunk

@@ -2,6 +2,17 @@
 
 #include <cstring>
 
+#include "VectorClones.h"
+
+/** OLVEX_X86_DISPATCH: functions built for chosen x86 instruction sets by target attributes,
+    picked at run time by the CPU's features (ThreadSanitizer cannot follow the dispatch). */
+#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__)) && ! defined (OLVEX_THREAD_SANITIZER)
+ #define OLVEX_X86_DISPATCH 1
+ #include <immintrin.h>
+#else
+ #define OLVEX_X86_DISPATCH 0
+#endif
+
 /** Small fixed-width vectors of doubles on the compilers' vector extensions, for the loops that
     are written with explicit vectors (the oversampler's filters, the recursions' fast runs).
     OLVEX_VECTOR_EXTENSIONS is 0 where the compiler has no such types; callers then keep their

@@ -51,9 +51,41 @@ struct OnePoleRun
     by release^k, and the follower is a one-pole over the run, summed as a prefix scan. Any other
     run, or a run whose follower turns out to attack, goes sample by sample. Both forms round
     within a few units in the last place of each other. */
-OLVEX_VECTOR_CLONES
-void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& followerRun, const RunPowers& powers,
-                         double* gripOut, const double* envelope, int n) noexcept
+#if OLVEX_VECTOR_EXTENSIONS
+/** Tests across the 8 lanes of two vectors, by an OR across the lanes (any instruction set). */
+struct PortableLaneTests
+{
+    static bool anyNonZero (SimdVector::Vec8 a) noexcept                   { return SimdVector::anyLane (a != SimdVector::Vec8 {}); }
+    static bool anyGreater (SimdVector::Vec8 a, SimdVector::Vec8 b) noexcept     { return SimdVector::anyLane (a > b); }
+    static bool anyLessOrEqual (SimdVector::Vec8 a, SimdVector::Vec8 b) noexcept { return SimdVector::anyLane (a <= b); }
+};
+using BaselineLaneTests = PortableLaneTests;
+
+ #if OLVEX_X86_DISPATCH
+/** The same by AVX-512 compares into a mask register: no shuffles before the branch. */
+struct Avx512LaneTests
+{
+    __attribute__ ((target ("avx512f"))) static bool anyNonZero (SimdVector::Vec8 a) noexcept
+    {
+        return _mm512_cmp_pd_mask ((__m512d) a, _mm512_setzero_pd(), _CMP_NEQ_OQ) != 0;
+    }
+    __attribute__ ((target ("avx512f"))) static bool anyGreater (SimdVector::Vec8 a, SimdVector::Vec8 b) noexcept
+    {
+        return _mm512_cmp_pd_mask ((__m512d) a, (__m512d) b, _CMP_GT_OQ) != 0;
+    }
+    __attribute__ ((target ("avx512f"))) static bool anyLessOrEqual (SimdVector::Vec8 a, SimdVector::Vec8 b) noexcept
+    {
+        return _mm512_cmp_pd_mask ((__m512d) a, (__m512d) b, _CMP_LE_OQ) != 0;
+    }
+};
+ #endif
+#else
+struct BaselineLaneTests {};   // the run loop is plain without vector types
+#endif
+
+template <typename LaneTests>
+OLVEX_ALWAYS_INLINE void runGripAndFollowerWith (GripStage::Run& gripRun, Skyhook::FollowerRun& followerRun, const RunPowers& powers,
+                                                 double* gripOut, const double* envelope, int n) noexcept
 {
     auto grip = gripRun;
     auto follower = followerRun;
@@ -76,7 +108,7 @@ void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& follower
     {
         const Vec8 targets = load<Vec8> (gripOut + i);
 
-        if (! anyLane (targets != zero))
+        if (! LaneTests::anyNonZero (targets))
         {
             const Vec8 gr = gripDecay * grip.gr;
             grip.gr = gripRunDecay.times (grip.gr);
@@ -117,7 +149,7 @@ void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& follower
         const Vec8 released = releaseRun.inputPart (e);
         const Vec8 releasedValues = released + releaseRun.decay * f0;
 
-        if (! anyLane (e > previous (releasedValues)))
+        if (! LaneTests::anyGreater (e, previous (releasedValues)))
         {
             accept (releaseRun, released, releasedValues);
             continue;
@@ -126,7 +158,7 @@ void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& follower
         const Vec8 attacked = attackRun.inputPart (e);
         const Vec8 attackedValues = attacked + attackRun.decay * f0;
 
-        if (! anyLane (e <= previous (attackedValues)))
+        if (! LaneTests::anyLessOrEqual (e, previous (attackedValues)))
         {
             accept (attackRun, attacked, attackedValues);
             continue;
@@ -146,6 +178,49 @@ void runGripAndFollower (GripStage::Run& gripRun, Skyhook::FollowerRun& follower
     gripRun = grip;
     followerRun = follower;
 }
+
+// The run loop built per instruction set; the widest this CPU has is picked once, at load.
+using GripAndFollowerRunner = void (*) (GripStage::Run&, Skyhook::FollowerRun&, const RunPowers&,
+                                        double*, const double*, int) noexcept;
+
+void runGripAndFollowerBaseline (GripStage::Run& g, Skyhook::FollowerRun& f, const RunPowers& p,
+                                 double* gripOut, const double* envelope, int n) noexcept
+{
+    runGripAndFollowerWith<BaselineLaneTests> (g, f, p, gripOut, envelope, n);
+}
+
+#if OLVEX_X86_DISPATCH
+__attribute__ ((target ("avx2,fma")))
+void runGripAndFollowerAvx2 (GripStage::Run& g, Skyhook::FollowerRun& f, const RunPowers& p,
+                             double* gripOut, const double* envelope, int n) noexcept
+{
+    runGripAndFollowerWith<PortableLaneTests> (g, f, p, gripOut, envelope, n);
+}
+
+__attribute__ ((target ("avx512f,fma")))
+void runGripAndFollowerAvx512 (GripStage::Run& g, Skyhook::FollowerRun& f, const RunPowers& p,
+                               double* gripOut, const double* envelope, int n) noexcept
+{
+    runGripAndFollowerWith<Avx512LaneTests> (g, f, p, gripOut, envelope, n);
+}
+#endif
+
+GripAndFollowerRunner chooseGripAndFollowerRunner() noexcept
+{
+   #if OLVEX_X86_DISPATCH
+    __builtin_cpu_init();
+
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("fma"))
+        return runGripAndFollowerAvx512;
+
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return runGripAndFollowerAvx2;
+   #endif
+
+    return runGripAndFollowerBaseline;
+}
+
+const GripAndFollowerRunner runGripAndFollower = chooseGripAndFollowerRunner();
 }
 
 void RunPowers::OnePole::make (double coefficient, double keep) noexcept
