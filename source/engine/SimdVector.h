@@ -51,7 +51,7 @@ namespace SimdVector
     template <typename Vec>
     OLVEX_ALWAYS_INLINE Vec broadcastFrom (const double* c) noexcept
     {
-       #if defined (__x86_64__)
+       #if defined (__x86_64__) && ! defined (__clang__)   // clang checks the operand against the baseline target
         Vec v;
         if constexpr (sizeof (Vec) == 64)
         {
@@ -72,7 +72,7 @@ namespace SimdVector
     template <typename Vec>
     OLVEX_ALWAYS_INLINE void keepInRegister (Vec& v) noexcept
     {
-       #if defined (__x86_64__)
+       #if defined (__x86_64__) && ! defined (__clang__)
         if constexpr (sizeof (Vec) == 64)
             asm ("" : "+v" (v));
         else
