@@ -1,4 +1,5 @@
 #include "SkyReference.h"
+#include "SimdVector.h"
 
 #include <algorithm>
 #include <cassert>
@@ -79,12 +80,8 @@ void SkyReference::process (const double* const* channels, int numChannels, cons
         {
             const int length = std::min (scratchLength, n - start);
             sumSquares (channels, numChannels, mainChannels, numMain, start, length);
-
-            for (int i = 0; i < length; ++i)
-            {
-                ms = ms * keep + take * weightedSquares[(size_t) i];
-                raw = raw * keep50 + take50 * rawSquares[(size_t) i];
-            }
+            smooth (ms, keep, take, weightedSquares.data(), length);
+            smooth (raw, keep50, take50, rawSquares.data(), length);
         }
 
         skyMeanSquare = ms;
@@ -92,6 +89,52 @@ void SkyReference::process (const double* const* channels, int numChannels, cons
     }
 
     updateLevelAndSilence();
+}
+
+OLVEX_VECTOR_CLONES
+void SkyReference::smooth (double& state, double keep, double take, const double* x, int n) noexcept
+{
+    // Only the value at the end is read, so whole runs of 8 go in closed form: sample j of a run
+    // weighs take keep^(7 - j) at the run's end, and what was gathered decays by keep^8 per run.
+    double s = state;
+    int i = 0;
+
+   #if OLVEX_VECTOR_EXTENSIONS
+    using namespace SimdVector;
+    constexpr int lanes = 8;
+
+    if (n >= lanes)
+    {
+        Vec8 weights;
+        double power = 1.0;   // keep^(7 - j), then keep^8
+        for (int j = lanes - 1; j >= 0; --j)
+        {
+            weights[j] = take * power;
+            power *= keep;
+        }
+        const double keep8 = power;
+
+        Vec8 gathered {};
+        double decayed = 1.0;
+
+        for (; i + lanes <= n; i += lanes)
+        {
+            gathered = gathered * keep8 + weights * load<Vec8> (x + i);
+            decayed *= keep8;
+        }
+
+        double sum = 0.0;
+        for (int j = 0; j < lanes; ++j)
+            sum += gathered[j];
+
+        s = s * decayed + sum;
+    }
+   #endif
+
+    for (; i < n; ++i)
+        s = s * keep + take * x[i];
+
+    state = s;
 }
 
 void SkyReference::sumSquares (const double* const* channels, int numChannels, const int* mainChannels, int numMain,
