@@ -376,12 +376,10 @@ namespace
 Oversampler::Kernels Oversampler::chooseKernels() noexcept
 {
    #if OLVEX_X86_DISPATCH
-    __builtin_cpu_init();
-
-    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("fma"))
+    if (SimdVector::cpuRunsAvx512())
         return { upsampleAvx512, downsampleAvx512 };
 
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+    if (SimdVector::cpuRunsAvx2())
         return { upsampleAvx2, downsampleAvx2 };
    #endif
 
@@ -393,12 +391,10 @@ std::vector<Oversampler::KernelSet> Oversampler::kernelSetsForThisCpu()
     std::vector<KernelSet> sets;
 
    #if OLVEX_X86_DISPATCH
-    __builtin_cpu_init();
-
-    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("fma"))
+    if (SimdVector::cpuRunsAvx512())
         sets.push_back ({ "avx512", { upsampleAvx512, downsampleAvx512 } });
 
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+    if (SimdVector::cpuRunsAvx2())
         sets.push_back ({ "avx2", { upsampleAvx2, downsampleAvx2 } });
    #endif
 

@@ -9,6 +9,22 @@
 #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__)) && ! defined (OLVEX_THREAD_SANITIZER)
  #define OLVEX_X86_DISPATCH 1
  #include <immintrin.h>
+
+namespace SimdVector
+{
+    /** Whether this CPU runs the AVX-512 (with FMA) forms, or the AVX2 with FMA ones. */
+    inline bool cpuRunsAvx512() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("fma");
+    }
+
+    inline bool cpuRunsAvx2() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    }
+}
 #else
  #define OLVEX_X86_DISPATCH 0
 #endif

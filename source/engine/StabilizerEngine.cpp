@@ -208,12 +208,10 @@ void runGripAndFollowerAvx512 (GripStage::Run& g, Skyhook::FollowerRun& f, const
 GripAndFollowerRunner chooseGripAndFollowerRunner() noexcept
 {
    #if OLVEX_X86_DISPATCH
-    __builtin_cpu_init();
-
-    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("fma"))
+    if (SimdVector::cpuRunsAvx512())
         return runGripAndFollowerAvx512;
 
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+    if (SimdVector::cpuRunsAvx2())
         return runGripAndFollowerAvx2;
    #endif
 
