@@ -79,16 +79,19 @@ double relativeDifference (double a, double b)
 }
 }
 
-class EngineFastPath : public ::testing::TestWithParam<FastPathCase> {};
-
-TEST_P (EngineFastPath, MatchesThePlainFormWithin1e12)
+namespace
 {
-    const auto& c = GetParam();
-
+/** Runs the engine and the plain form side by side over a case and checks every 8x sample,
+    the readings and the control state; form picks an instruction-set form of the recursion
+    loop (the widest this CPU runs when null). */
+void expectFastPathMatches (const FastPathCase& c, const StabilizerEngine::RecursionForm* form)
+{
     StabilizerEngine fast;
     ReferenceEngine plain;
     fast.prepare (c.sampleRate, c.maxBlock, c.numChannels, c.mains);
     plain.prepare (c.sampleRate, c.maxBlock, c.mains);
+    if (form != nullptr)
+        fast.useRecursionForm (*form);
 
     Oversampler osFast, osPlain;
     osFast.prepare (c.maxBlock, c.numChannels, c.sampleRate);
@@ -184,7 +187,25 @@ TEST_P (EngineFastPath, MatchesThePlainFormWithin1e12)
     EXPECT_GT (reducedBlocks, blocks / 10);
     std::ostringstream worstText;
     worstText << std::scientific << worst;
-    RecordProperty ("worstRelativeDifference", worstText.str());
+    ::testing::Test::RecordProperty ("worstRelativeDifference", worstText.str());
+}
+}
+
+class EngineFastPath : public ::testing::TestWithParam<FastPathCase> {};
+
+TEST_P (EngineFastPath, MatchesThePlainFormWithin1e12)
+{
+    expectFastPathMatches (GetParam(), nullptr);
+}
+
+TEST (EngineFastPathForms, EveryInstructionSetFormMatchesThePlainForm)
+{
+    // The run loop is built per instruction set; each form this CPU can run must hold.
+    for (const auto& form : StabilizerEngine::recursionFormsForThisCpu())
+    {
+        SCOPED_TRACE (form.name);
+        expectFastPathMatches (FastPathCase { 44100.0, 2, { 0, 1 }, 512, 12.0, 21u }, &form);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts, EngineFastPath, ::testing::Values (

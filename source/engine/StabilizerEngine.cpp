@@ -179,9 +179,8 @@ OLVEX_ALWAYS_INLINE void runGripAndFollowerWith (GripStage::Run& gripRun, Skyhoo
     followerRun = follower;
 }
 
-// The run loop built per instruction set; the widest this CPU has is picked once, at load.
-using GripAndFollowerRunner = void (*) (GripStage::Run&, Skyhook::FollowerRun&, const RunPowers&,
-                                        double*, const double*, int) noexcept;
+// The run loop built per instruction set.
+using GripAndFollowerRunner = StabilizerEngine::GripAndFollowerRunner;
 
 void runGripAndFollowerBaseline (GripStage::Run& g, Skyhook::FollowerRun& f, const RunPowers& p,
                                  double* gripOut, const double* envelope, int n) noexcept
@@ -204,21 +203,6 @@ void runGripAndFollowerAvx512 (GripStage::Run& g, Skyhook::FollowerRun& f, const
     runGripAndFollowerWith<Avx512LaneTests> (g, f, p, gripOut, envelope, n);
 }
 #endif
-
-GripAndFollowerRunner chooseGripAndFollowerRunner() noexcept
-{
-   #if OLVEX_X86_DISPATCH
-    if (SimdVector::cpuRunsAvx512())
-        return runGripAndFollowerAvx512;
-
-    if (SimdVector::cpuRunsAvx2())
-        return runGripAndFollowerAvx2;
-   #endif
-
-    return runGripAndFollowerBaseline;
-}
-
-const GripAndFollowerRunner runGripAndFollower = chooseGripAndFollowerRunner();
 }
 
 void RunPowers::OnePole::make (double coefficient, double keep) noexcept
@@ -250,6 +234,22 @@ void RunPowers::update (double gripReleasePole, double followerReleaseCoef, doub
     }
 }
 
+std::vector<StabilizerEngine::RecursionForm> StabilizerEngine::recursionFormsForThisCpu()
+{
+    std::vector<RecursionForm> forms;
+
+   #if OLVEX_X86_DISPATCH
+    if (SimdVector::cpuRunsAvx512())
+        forms.push_back ({ "avx512", runGripAndFollowerAvx512 });
+
+    if (SimdVector::cpuRunsAvx2())
+        forms.push_back ({ "avx2", runGripAndFollowerAvx2 });
+   #endif
+
+    forms.push_back ({ "baseline", runGripAndFollowerBaseline });
+    return forms;
+}
+
 void StabilizerEngine::prepare (double sampleRate, int maximumBlockSize, int numChannels, const std::vector<int>& mains)
 {
     assert (sampleRate > 0.0);
@@ -258,6 +258,7 @@ void StabilizerEngine::prepare (double sampleRate, int maximumBlockSize, int num
 
     fs = sampleRate;
     maxBlock = maximumBlockSize;
+    runGripAndFollower = recursionFormsForThisCpu().front().run;
     gripActiveReload = std::max (1, (int) std::round (0.08 * fs));
 
     mainChannels = mains;

@@ -96,6 +96,18 @@ public:
 
     const Readings& getReadings() const noexcept { return readings; }
 
+    /** The loop that runs the grip recursion and the skyhook's follower over a block, built per
+        instruction set. prepare() picks the widest this CPU runs; tests run them all. */
+    using GripAndFollowerRunner = void (*) (GripStage::Run&, Skyhook::FollowerRun&, const RunPowers&,
+                                            double*, const double*, int) noexcept;
+    struct RecursionForm
+    {
+        const char* name;
+        GripAndFollowerRunner run;
+    };
+    static std::vector<RecursionForm> recursionFormsForThisCpu();
+    void useRecursionForm (const RecursionForm& form) noexcept { runGripAndFollower = form.run; }
+
     const SkyReference& getSkyReference() const noexcept { return skyReference; }
     const GripStage& getGripStage() const noexcept { return grip; }
     const Skyhook& getSkyhook() const noexcept { return skyhook; }
@@ -119,6 +131,7 @@ private:
     // is smaller than the main channels), each stage's reduction in dB, and the gains.
     std::vector<double> envelope, gripPeak, gripReduction, skyReduction, gains;
     RunPowers runPowers;
+    GripAndFollowerRunner runGripAndFollower = nullptr;
     Reduction::Summary gripSummary, skySummary;
 
     Controls controls;
