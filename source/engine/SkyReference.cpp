@@ -6,6 +6,56 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+/** state = state keep + take x[i] over n samples. */
+OLVEX_VECTOR_CLONES
+void smooth (double& state, double keep, double take, const double* x, int n) noexcept
+{
+    // Only the value at the end is read, so whole runs of 8 go in closed form: sample j of a run
+    // weighs take keep^(7 - j) at the run's end, and what was gathered decays by keep^8 per run.
+    double s = state;
+    int i = 0;
+
+   #if OLVEX_VECTOR_EXTENSIONS
+    using namespace SimdVector;
+    constexpr int lanes = 8;
+
+    if (n >= lanes)
+    {
+        Vec8 weights;
+        double power = 1.0;   // keep^(7 - j), then keep^8
+        for (int j = lanes - 1; j >= 0; --j)
+        {
+            weights[j] = take * power;
+            power *= keep;
+        }
+        const double keep8 = power;
+
+        Vec8 gathered {};
+        double decayed = 1.0;
+
+        for (; i + lanes <= n; i += lanes)
+        {
+            gathered = gathered * keep8 + weights * load<Vec8> (x + i);
+            decayed *= keep8;
+        }
+
+        double sum = 0.0;
+        for (int j = 0; j < lanes; ++j)
+            sum += gathered[j];
+
+        s = s * decayed + sum;
+    }
+   #endif
+
+    for (; i < n; ++i)
+        s = s * keep + take * x[i];
+
+    state = s;
+}
+}
+
 void SkyReference::prepare (double sampleRate, int numMainChannels)
 {
     assert (sampleRate > 0.0);
@@ -89,52 +139,6 @@ void SkyReference::process (const double* const* channels, int numChannels, cons
     }
 
     updateLevelAndSilence();
-}
-
-OLVEX_VECTOR_CLONES
-void SkyReference::smooth (double& state, double keep, double take, const double* x, int n) noexcept
-{
-    // Only the value at the end is read, so whole runs of 8 go in closed form: sample j of a run
-    // weighs take keep^(7 - j) at the run's end, and what was gathered decays by keep^8 per run.
-    double s = state;
-    int i = 0;
-
-   #if OLVEX_VECTOR_EXTENSIONS
-    using namespace SimdVector;
-    constexpr int lanes = 8;
-
-    if (n >= lanes)
-    {
-        Vec8 weights;
-        double power = 1.0;   // keep^(7 - j), then keep^8
-        for (int j = lanes - 1; j >= 0; --j)
-        {
-            weights[j] = take * power;
-            power *= keep;
-        }
-        const double keep8 = power;
-
-        Vec8 gathered {};
-        double decayed = 1.0;
-
-        for (; i + lanes <= n; i += lanes)
-        {
-            gathered = gathered * keep8 + weights * load<Vec8> (x + i);
-            decayed *= keep8;
-        }
-
-        double sum = 0.0;
-        for (int j = 0; j < lanes; ++j)
-            sum += gathered[j];
-
-        s = s * decayed + sum;
-    }
-   #endif
-
-    for (; i < n; ++i)
-        s = s * keep + take * x[i];
-
-    state = s;
 }
 
 void SkyReference::sumSquares (const double* const* channels, int numChannels, const int* mainChannels, int numMain,

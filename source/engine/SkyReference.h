@@ -49,7 +49,6 @@ public:
 
 private:
     void updateCoefficient() noexcept;
-    static void smooth (double& state, double keep, double take, const double* x, int n) noexcept;
     void sumSquares (const double* const* channels, int numChannels, const int* mainChannels, int numMain,
                      int start, int length) noexcept;
     void updateLevelAndSilence() noexcept;
