@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "AllocationCounter.h"
 #include "metering/ChannelMapFromLayout.h"
 #include "metering/MeterBank.h"
+#include "metering/MeterMath.h"
 
 namespace
 {
@@ -54,7 +56,10 @@ struct BankFixture
         bank->beginBlock (active, foldDown);
         bank->measureInput (basePtrs.data(), n, blockSize);
         bank->measureInputLevel (basePtrs.data(), n, blockSize);
-        bank->measureTruePeak (overPtrs.data(), n, blockSize * 8);
+        double truePeak = 0.0;   // the processor has it from the clipper
+        for (int ch = 0; ch < n; ++ch)
+            truePeak = std::max (truePeak, MeterMath::channelPeak (overPtrs[(size_t) ch], blockSize * 8));
+        bank->measureTruePeak (truePeak);
         bank->updateGainReduction (skyNow, grip, grip > 1.5f, blockSize);
         bank->measureOutputPeaks (basePtrs.data(), n, blockSize);
         bank->setTrimApplied (trimDb);

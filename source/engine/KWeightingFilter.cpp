@@ -114,12 +114,9 @@ void KWeightingFilter::reset() noexcept
 // with the per-sample recursion, two channels at a time so their recursions overlap, and are
 // built without fused multiply-adds: rounded exactly like processSample everywhere, since this
 // filter lets any rounding difference drift to some 1e-12.
-namespace
-{
-   #if OLVEX_VECTOR_EXTENSIONS
-    using namespace SimdVector;
-   #endif
-}
+#if OLVEX_VECTOR_EXTENSIONS
+using namespace SimdVector;
+#endif
 
 #if OLVEX_VECTOR_EXTENSIONS
 /** The block form's matrices in registers, and the step that filters 8 samples. */

@@ -373,19 +373,6 @@ namespace
     }
 }
 
-Oversampler::Kernels Oversampler::chooseKernels() noexcept
-{
-   #if OLVEX_X86_DISPATCH
-    if (SimdVector::cpuRunsAvx512())
-        return { upsampleAvx512, downsampleAvx512 };
-
-    if (SimdVector::cpuRunsAvx2())
-        return { upsampleAvx2, downsampleAvx2 };
-   #endif
-
-    return { upsampleBaseline, downsampleBaseline };
-}
-
 std::vector<Oversampler::KernelSet> Oversampler::kernelSetsForThisCpu()
 {
     std::vector<KernelSet> sets;
@@ -400,6 +387,11 @@ std::vector<Oversampler::KernelSet> Oversampler::kernelSetsForThisCpu()
 
     sets.push_back ({ "baseline", { upsampleBaseline, downsampleBaseline } });
     return sets;
+}
+
+Oversampler::Kernels Oversampler::chooseKernels()
+{
+    return kernelSetsForThisCpu().front().kernels;
 }
 
 //==============================================================================

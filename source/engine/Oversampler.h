@@ -63,7 +63,7 @@ private:
     };
 
     /** The widest form of the filter loops this CPU runs. */
-    static Kernels chooseKernels() noexcept;
+    static Kernels chooseKernels();
 
 public:
     /** Every form of the filter loops this CPU can run, widest first, with a name each; tests

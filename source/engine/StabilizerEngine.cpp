@@ -273,7 +273,7 @@ void StabilizerEngine::prepare (double sampleRate, int maximumBlockSize, int num
     gripPeak.assign (n8, 0.0);
     gripReduction.assign (n8, 0.0);
     skyReduction.assign (n8, 0.0);
-    gains.assign (n8, 1.0);
+    gains.assign ((size_t) std::min ((int) n8, reductionChunk), 1.0);
 
     reset();
 }
@@ -394,7 +394,7 @@ void StabilizerEngine::applyReduction (double* const* channels, int numChannels,
 
     // A chunk at a time, so the gains are still in the first-level cache when each channel's
     // samples meet them.
-    constexpr int chunk = 512;
+    constexpr int chunk = reductionChunk;
 
     auto apply = [&] (const double* a, const double* b, bool mutes, int numListed)
     {

@@ -129,7 +129,9 @@ private:
 
     // Per 8x sample of a block: the linked envelope, the grip set's own peak (only when the set
     // is smaller than the main channels), each stage's reduction in dB, and the gains.
-    std::vector<double> envelope, gripPeak, gripReduction, skyReduction, gains;
+    std::vector<double> envelope, gripPeak, gripReduction, skyReduction;
+    static constexpr int reductionChunk = 512;   // gains are made and applied this many 8x samples at a time
+    std::vector<double> gains;                   // one chunk
     RunPowers runPowers;
     GripAndFollowerRunner runGripAndFollower = nullptr;
     Reduction::Summary gripSummary, skySummary;

@@ -113,12 +113,6 @@ void MeterBank::measureInputLevel (const double* const* channels, int numChannel
     store (inputLevelDb[1], inputLevel.getLevelDb (1));
 }
 
-void MeterBank::measureTruePeak (const double* const* oversampled, int numChannels, int numOversampledSamples) noexcept
-{
-    if (blockActive)
-        measureTruePeak (peakOver (oversampled, numChannels, numOversampledSamples));
-}
-
 void MeterBank::measureTruePeak (double raw) noexcept
 {
     if (! blockActive)

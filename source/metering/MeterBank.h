@@ -52,8 +52,6 @@ public:
     void measureInputLevel (const double* const* channels, int numChannels, int numSamples) noexcept;
 
     /** True peak from the 8x block after the ceiling clipper, scaled by the previous block's TRIM. */
-    void measureTruePeak (const double* const* oversampled, int numChannels, int numOversampledSamples) noexcept;
-    /** The same from the block's largest 8x magnitude, when the clipper has already found it. */
     void measureTruePeak (double oversampledPeak) noexcept;
 
     /** Output and LFE sample peaks after downsampling, before TRIM. */
