@@ -1,7 +1,7 @@
 // Realtime factor of the 8x round trip alone (up, then down), per channel count, block 512.
 #include <benchmark/benchmark.h>
 
-#include "engine/Oversampler.h"
+#include "dsp/Oversampler.h"
 
 #include <algorithm>
 #include <cmath>

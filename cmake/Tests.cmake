@@ -4,7 +4,10 @@ include (GoogleTest)
 # libebur128: an independent loudness meter the loudness tests cross-check against.
 pkg_check_modules (EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 
-file (GLOB OLVEX_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+# Tests are grouped by subsystem (tests/dsp, tests/engine, tests/metering, tests/tools, ...) with the
+# shared helpers and the one main in tests/support; tests/host builds its own executable.
+file (GLOB_RECURSE OLVEX_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+list (FILTER OLVEX_TEST_SOURCES EXCLUDE REGEX "/tests/host/")
 
 add_executable (olvex_tests ${OLVEX_TEST_SOURCES})
 target_include_directories (olvex_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
@@ -32,7 +35,7 @@ gtest_discover_tests (olvex_tests
 # top of the shared code keep that build short.
 option (OLVEX_TSAN_TESTS "Build olvex_tsan_tests (the meters' thread-stress test on its own)" OFF)
 if (OLVEX_TSAN_TESTS)
-    add_executable (olvex_tsan_tests tests/TestMain.cpp tests/MeterThreadStressTest.cpp)
+    add_executable (olvex_tsan_tests tests/support/TestMain.cpp tests/metering/MeterThreadStressTest.cpp)
     target_include_directories (olvex_tsan_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     target_link_libraries (olvex_tsan_tests PRIVATE T73Olvex olvex_warnings GTest::gtest)
 endif()

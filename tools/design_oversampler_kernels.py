@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Designs the three minimum-phase low-pass kernels of the 8x oversampler and prints them as C++.
 
-Plain Python 3 (no numpy/scipy), so the constants in source/engine/OversamplerKernels.cpp can be
+Plain Python 3 (no numpy/scipy), so the constants in source/dsp/OversamplerKernels.cpp can be
 reproduced on any machine:
 
-    python3 tools/design_oversampler_kernels.py --output source/engine/OversamplerKernels.cpp
+    python3 tools/design_oversampler_kernels.py --output source/dsp/OversamplerKernels.cpp
 
 Without --output the C++ goes to stdout. The measured figures always go to stderr.
 

@@ -1,6 +1,6 @@
 #include "CeilingClipper.h"
-#include "SimdVector.h"
-#include "VectorClones.h"
+#include "dsp/SimdVector.h"
+#include "dsp/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>

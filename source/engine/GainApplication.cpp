@@ -1,8 +1,8 @@
 #include "GainApplication.h"
 
-#include "FastMath.h"
+#include "dsp/FastMath.h"
 #include "Reduction.h"
-#include "VectorClones.h"
+#include "dsp/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>

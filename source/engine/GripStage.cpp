@@ -1,8 +1,8 @@
 #include "GripStage.h"
 
-#include "FastMath.h"
-#include "SimdVector.h"
-#include "VectorClones.h"
+#include "dsp/FastMath.h"
+#include "dsp/SimdVector.h"
+#include "dsp/VectorClones.h"
 
 #include <cassert>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ABSlotManager.h"
-#include "Oversampler.h"
+#include "dsp/Oversampler.h"
 #include "StabilizerEngine.h"
 #include "VOZGainReductionExtension.h"
 #include "metering/ChannelMap.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DecibelGain.h"
+#include "dsp/DecibelGain.h"
 #include "ParameterIds.h"
 #include "metering/ChannelMapFromLayout.h"
 #include "metering/MeterMath.h"

@@ -1,5 +1,5 @@
 #include "SkyReference.h"
-#include "SimdVector.h"
+#include "dsp/SimdVector.h"
 
 #include <algorithm>
 #include <cassert>

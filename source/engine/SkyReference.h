@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KWeightingFilter.h"
+#include "dsp/KWeightingFilter.h"
 
 #include <array>
 #include <vector>

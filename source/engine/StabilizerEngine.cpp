@@ -1,10 +1,10 @@
 #include "StabilizerEngine.h"
 
-#include "DecibelGain.h"
-#include "FastMath.h"
+#include "dsp/DecibelGain.h"
+#include "dsp/FastMath.h"
 #include "GainApplication.h"
-#include "SimdVector.h"
-#include "VectorClones.h"
+#include "dsp/SimdVector.h"
+#include "dsp/VectorClones.h"
 
 #include <algorithm>
 #include <cassert>

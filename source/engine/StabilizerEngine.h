@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FastMath.h"
+#include "dsp/FastMath.h"
 #include "GripStage.h"
 #include "SkyReference.h"
 #include "Skyhook.h"

@@ -1,6 +1,6 @@
 #include "CorrelationMeter.h"
 
-#include "engine/SimdVector.h"
+#include "dsp/SimdVector.h"
 
 #include <algorithm>
 #include <cassert>

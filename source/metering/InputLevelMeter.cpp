@@ -1,7 +1,7 @@
 #include "InputLevelMeter.h"
 
-#include "engine/SimdVector.h"
-#include "engine/VectorClones.h"
+#include "dsp/SimdVector.h"
+#include "dsp/VectorClones.h"
 
 #include <algorithm>
 #include <cassert>

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ChannelMap.h"
-#include "engine/KWeightingFilter.h"
-#include "engine/Oversampler.h"
+#include "dsp/KWeightingFilter.h"
+#include "dsp/Oversampler.h"
 
 /** Loudness of the plug-in's output (momentary, short-term, integrated, loudness range) and of its
     raw input (short-term, integrated), measured on the layout as it is or on its 5.1 fold-down.

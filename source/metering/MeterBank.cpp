@@ -1,6 +1,6 @@
 #include "MeterBank.h"
 
-#include "engine/DecibelGain.h"
+#include "dsp/DecibelGain.h"
 
 #include <algorithm>
 #include <cassert>

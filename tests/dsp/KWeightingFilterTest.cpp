@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/KWeightingFilter.h"
+#include "dsp/KWeightingFilter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "metering/ChannelMapFromLayout.h"
 #include "metering/MeterBank.h"
 #include "metering/MeterMath.h"

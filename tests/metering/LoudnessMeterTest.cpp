@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "MeterTestSignals.h"
 #include "metering/ChannelMapFromLayout.h"
 

@@ -2,7 +2,7 @@
 // road of one block, activity, the measurement reference, MATCH and → TRIM, and the host value.
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "MeterRig.h"
 #include "engine/ParameterIds.h"
 #include "metering/MeterMath.h"

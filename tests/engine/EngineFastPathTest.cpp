@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineReference.h"
-#include "engine/Oversampler.h"
+#include "dsp/Oversampler.h"
 #include "engine/StabilizerEngine.h"
 
 #include <random>

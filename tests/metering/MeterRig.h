@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "ProcessorHarness.h"
+#include "support/ProcessorHarness.h"
 
 /** A prepared processor with a controllable play head, fed block by block with a signal
     function, for the metering and output-stage tests. */

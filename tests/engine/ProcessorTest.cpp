@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
-#include "ProcessorHarness.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorHarness.h"
 #include "engine/BusLayouts.h"
 #include "engine/ParameterIds.h"
 

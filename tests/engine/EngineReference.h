@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/KWeightingFilter.h"
+#include "dsp/KWeightingFilter.h"
 #include "engine/StabilizerEngine.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ProcessorHarness.h"
+#include "support/ProcessorHarness.h"
 #include "engine/ParameterIds.h"
 
 #include <cmath>

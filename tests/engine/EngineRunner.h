@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/CeilingClipper.h"
-#include "engine/Oversampler.h"
+#include "dsp/Oversampler.h"
 #include "engine/StabilizerEngine.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/Oversampler.h"
+#include "dsp/Oversampler.h"
 
 #include <gtest/gtest.h>
 

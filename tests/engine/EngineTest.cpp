@@ -2,10 +2,10 @@
 // processor wires them (LFE, ceiling, NaN input, readings, reset, allocation).
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "EngineRunner.h"
-#include "ProcessorHarness.h"
-#include "engine/KWeightingFilter.h"
+#include "support/ProcessorHarness.h"
+#include "dsp/KWeightingFilter.h"
 #include "engine/ParameterIds.h"
 
 #include <cmath>
