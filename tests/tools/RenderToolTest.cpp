@@ -199,7 +199,7 @@ TEST_F (RenderTool, EveryRefusalIsOneLineWithNonZeroExitAndLeavesNoFile)
     };
     const Case cases[] = {
         {"missing input", {path ("nope.wav")}, "no such file"},
-        {"unreadable input", {path ("junk.wav")}, "not a readable WAV, AIFF or FLAC file"},
+        {"unreadable input", {path ("junk.wav")}, "not a readable WAV, RF64, AIFF or FLAC file"},
         {"input is a directory", {dir.getFullPathName()}, "is a directory"},
         {"channel count", {path ("five.wav")}, "unsupported channel count 5"},
         {"output is the input", {good, "-o", good}, "is an input file"},
@@ -453,7 +453,7 @@ TEST_F (RenderTool, BackLeftToneReachesTheRightSpeakerAndReturnsToItsPlace)
         AudioFileIO::registerFormats (formats);
         OlvexRender::RenderJob job;
         job.inputName = c.name;
-        ASSERT_EQ (AudioFileIO::probe (formats, file, job.input), "");
+        ASSERT_EQ (AudioFileIO::probe (file, job.input), "");
         ASSERT_TRUE (job.input.channelMask.has_value()) << c.name;
         ASSERT_EQ (ChannelMapping::plan (channels, job.input.channelMask, {}, job.channels), "");
         job.output = dir.getChildFile (juce::String ("spy-") + c.name);
