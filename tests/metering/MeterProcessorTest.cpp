@@ -159,7 +159,7 @@ TEST (MeterProcessor, MatchAttenuatesTheLouderPath)
     ASSERT_NEAR (d, -4.0f, 0.05f);
 
     louder.set (Id::match, 1.0f);
-    EXPECT_EQ (louder->getMirror (PluginProcessor::matchMirror), 1.0f);
+    EXPECT_EQ (louder->getMirror (ParameterTable::match), 1.0f);
     EXPECT_FLOAT_EQ (louder.loudness().getMatchProcessedGainDb(), softLimit (d));
     EXPECT_NEAR (louder.loudness().getMatchProcessedGainDb(), -3.94f, 0.03f);
     EXPECT_EQ (louder.loudness().getMatchBypassGainDb(), 0.0f);
@@ -199,7 +199,7 @@ TEST (MeterProcessor, MatchIsRefusedBeforeBothSidesIntegrate)
     Rig rig;
     rig.run (0.3, tone (-20.0));   // under 400 ms
     rig.set (Id::match, 1.0f);
-    EXPECT_EQ (rig->getMirror (PluginProcessor::matchMirror), 0.0f);
+    EXPECT_EQ (rig->getMirror (ParameterTable::match), 0.0f);
     EXPECT_TRUE (rig->isMatchFailed());
     EXPECT_EQ (rig.loudness().getMatchProcessedGainDb(), 0.0f);
     rig->clearMatchFailed();
