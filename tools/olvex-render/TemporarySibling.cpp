@@ -139,7 +139,7 @@ juce::String TemporarySibling::create (const juce::File& targetFile)
     // Hidden, beside the target so the final rename stays on one file system; the name kept short
     // enough for any file system.
     const auto dir = target.getParentDirectory();
-    const auto base = "." + target.getFileName().substring (0, 100) + ".olvex-" + juce::String ((int) ::getpid()) + "-";
+    const auto base = "." + target.getFileName().substring (0, 48) + ".olvex-" + juce::String ((int) ::getpid()) + "-";
 
     struct stat existing;
     const bool replacing = ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode);
