@@ -115,8 +115,8 @@ public:
     /** Moves the captured loudness match into TRIM (once: the integrated readings restart). */
     void commitMatchToTrim();
 
-    bool isMatchFailed() const noexcept { return meters.getLoudness().isMatchFailed(); }
-    void clearMatchFailed() noexcept { meters.getLoudness().clearMatchFailed(); }
+    bool isMatchFailed() const noexcept { return meters.getLoudness().getMatch().isFailed(); }
+    void clearMatchFailed() noexcept { meters.getLoudness().getMatch().clearFailed(); }
 
     /** The gain reduction last told to the host (timer 9), in dB. */
     float getHostGainReductionDb() const noexcept { return hostGrDb.load (std::memory_order_relaxed); }
