@@ -3,32 +3,12 @@
 # once per instruction-set level with the per-CPU clones left out (see source/dsp/InstructionSets.h),
 # so that forms the loader would never pick on the build machine are tested too.
 find_package (GTest REQUIRED)
-
-file (GLOB OLVEX_CORE_CANDIDATES CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/source/engine/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/source/metering/*.cpp")
-
-# The plain classes only: a file that includes JUCE or the processor (itself or through its own
-# header) belongs to the processor's side.
-set (OLVEX_CORE_SOURCES)
-foreach (file IN LISTS OLVEX_CORE_CANDIDATES)
-    get_filename_component (dir "${file}" DIRECTORY)
-    get_filename_component (name "${file}" NAME_WE)
-    file (READ "${file}" text)
-    if (EXISTS "${dir}/${name}.h")
-        file (READ "${dir}/${name}.h" header)
-        string (APPEND text "${header}")
-    endif()
-    string (REGEX MATCH "#include [<\"](juce_|[A-Za-z/]*PluginProcessor\\.h)" uses_juce "${text}")
-    if (NOT uses_juce)
-        list (APPEND OLVEX_CORE_SOURCES "${file}")
-    endif()
-endforeach()
+include (cmake/CoreSources.cmake)
 
 add_library (olvex_core STATIC ${OLVEX_CORE_SOURCES})
 target_include_directories (olvex_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
 target_link_libraries (olvex_core PRIVATE olvex_warnings)
+target_compile_options (olvex_core PRIVATE ${OLVEX_CORE_WARNINGS})
 
 add_executable (olvex_core_tests
     tests/dsp/OversamplerTest.cpp
