@@ -36,6 +36,10 @@ int main (int argc, char* argv[])
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction (signal, &action, nullptr);
 
+    // A closed pipe on stdout (olvex-render ... | head) fails the writes instead of killing the
+    // process in the middle of a file.
+    std::signal (SIGPIPE, SIG_IGN);
+
     int status = 0;
     {
         // The processor's timers need a message manager; this one needs no display.
