@@ -200,8 +200,8 @@ bool PresetStorage::saveAsNewPreset (const juce::String& typedName)
 
     auto target = presetFileNamed (listedFolder, name);
 
-    if (target.exists() || FileSafety::isLink (target))
-        target = listedFolder.getNonexistentChildFile (name, PresetFile::extension, true);
+    for (int n = 2; target.exists() || FileSafety::isLink (target); ++n)
+        target = presetFileNamed (listedFolder, name + " (" + juce::String (n) + ")");
 
     if (! writeStateTo (target, false))
     {

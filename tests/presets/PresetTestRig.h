@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/PluginProcessor.h"
+#include "presets/FileSafety.h"
 #include "presets/PresetFavourites.h"
 #include "presets/PresetFeedback.h"
 #include "presets/PresetFile.h"
@@ -109,9 +110,22 @@ namespace PresetTestRig
         for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
                                                                 juce::File::FollowSymlinks::no))
         {
+            // FIFOs are not opened (that would block); big files are kept as their size.
+            const auto& file = entry.getFile();
             juce::MemoryBlock data;
-            entry.getFile().loadFileAsData (data);
-            files[entry.getFile().getRelativePathFrom (folder)] = data;
+
+            if (! FileSafety::isRegularFile (file))
+                continue;
+
+            if (file.getSize() > PresetFile::maxBytes)
+            {
+                const juce::String size (file.getSize());
+                data.append (size.toRawUTF8(), size.getNumBytesAsUTF8());
+            }
+            else
+                file.loadFileAsData (data);
+
+            files[file.getRelativePathFrom (folder)] = data;
         }
 
         return files;
