@@ -1,5 +1,6 @@
 // olvex-render: runs audio files through the T73 Olvex processor offline. See RenderTool.h.
 #include "RenderTool.h"
+#include "presets/PresetLocations.h"
 
 #include <juce_events/juce_events.h>
 
@@ -26,6 +27,9 @@ int main (int argc, char* argv[])
 
     std::signal (SIGINT, onInterrupt);
     std::signal (SIGTERM, onInterrupt);
+
+    // Renders depend on the command line only, never on the user's own Default preset.
+    PresetLocations::setStartFromDefaultPreset (false);
 
     int status = 0;
     {
