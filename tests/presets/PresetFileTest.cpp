@@ -170,3 +170,16 @@ TEST (StateChunkReading, ChunkCutShortAnywhereIsRefused)
             break;
     }
 }
+
+TEST (PresetFile, RecursiveSearchNeverEntersALinkedFolder)
+{
+    TempFolder temp;
+    const auto loop = temp.folder.getChildFile ("Loop");
+    ASSERT_TRUE (loop.getChildFile ("Deep/Default.T73Preset").create());
+    ASSERT_TRUE (loop.createSymbolicLink (loop.getChildFile ("Deep/Back"), true));
+
+    const auto found = FileSafety::findFilesRecursively (temp.folder, "*.T73Preset");
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0], loop.getChildFile ("Deep/Default.T73Preset"));
+    EXPECT_TRUE (FileSafety::isInsideOrSame (loop.getChildFile ("Deep/Back/Deep"), loop));
+}

@@ -510,3 +510,23 @@ TEST (PresetStorage, FavouritesListing)
     s.toggleFavourite (kept);
     EXPECT_EQ (lib.rowNames(), juce::StringArray ("Also"));
 }
+
+TEST (PresetStorage, LowerCaseExtensionKeepsItsRealFile)
+{
+    Library lib;
+    auto& s = *lib.storage;
+    const auto lower = lib.writePreset ("Sub/take.t73preset", 1.0f);
+
+    s.setDirectory (lower.getParentDirectory());
+    EXPECT_EQ (lib.rowNames(), juce::StringArray ("take"));
+    ASSERT_TRUE (s.loadPresetFile (lower));
+    EXPECT_EQ (s.getCurrentPresetFile(), lower);
+    EXPECT_EQ (s.getDisplayedName(), "take");
+
+    // Read back from the state (a browser opened again), it still names the file on disk.
+    PresetStorage reopened (lib.processor, lib.root, lib.favourites, lib.recorder, lib.recorder);
+    EXPECT_EQ (reopened.getCurrentPresetFile(), lower);
+
+    EXPECT_TRUE (s.savePresetToFile (s.getCurrentPresetFile()));
+    EXPECT_EQ (lower.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
