@@ -1,5 +1,6 @@
 #include "ProcessorSettings.h"
 
+#include "PathSafety.h"
 #include "PresetArgument.h"
 #include "presets/PresetLocations.h"
 
@@ -7,6 +8,8 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/PluginProcessor.h"
+
+#include <cmath>
 
 namespace OlvexRender
 {
@@ -16,14 +19,20 @@ juce::String setParameter (PluginProcessor& processor, const ParameterOption& op
     if (param == nullptr)
         return juce::String (option.flag) + ": the plug-in has no such parameter";
 
+    // Snapped to the parameter's step first, as the help says, so 12.04 is 12.0 and within range.
     const auto& range = param->getNormalisableRange();
-    if (! (plainValue >= range.start && plainValue <= range.end))
+    if (range.interval > 0.0f)
+    {
+        const double steps = std::round (((double) plainValue - (double) range.start) / (double) range.interval);
+        plainValue = (float) ((double) range.start + steps * (double) range.interval);
+    }
+    if (!(plainValue >= range.start - 1.0e-4f && plainValue <= range.end + 1.0e-4f))
     {
         const juce::String unit = juce::String (option.unit).isEmpty() ? juce::String() : " " + juce::String (option.unit);
         return juce::String (option.flag) + " " + juce::String (plainValue) + ": out of range (" + param->getName (64) + " takes " + juce::String (range.start) + " to " + juce::String (range.end) + unit + ")";
     }
 
-    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    param->setValueNotifyingHost (param->convertTo0to1 (juce::jlimit (range.start, range.end, plainValue)));
     return {};
 }
 
@@ -38,7 +47,12 @@ juce::String buildSettingsState (const Options& options, juce::MemoryBlock& stat
         const auto file = resolvePresetArgument (typed, options.preset, PresetLocations::presetsRoot(), error);
 
         if (error.isEmpty())
-            error = loadPresetInto (processor, file);
+        {
+            if (const auto kind = PathSafety::kindOf (file); kind != PathSafety::Kind::regular)
+                error = "is " + PathSafety::describeKind (kind) + ", not a preset file";
+            else
+                error = loadPresetInto (processor, file);
+        }
 
         if (error.isNotEmpty())
             return "--preset " + typed + ": " + error;
