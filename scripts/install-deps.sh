@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     libebur128-dev
     libsndfile1-dev
+    xvfb xauth matchbox-window-manager
 )
 
 missing=()
