@@ -54,7 +54,7 @@ void PluginProcessor::processBypassedBlock (double* const* channels, int numChan
     meters.measureInputLevel (channels, numChannels, numSamples);
 
     if (getMirror (ParameterTable::match) > 0.5f)
-        DecibelGain::apply (channels, numChannels, numSamples, meters.getLoudness().getMatchBypassGainDb());
+        DecibelGain::apply (channels, numChannels, numSamples, meters.getLoudness().getMatch().getBypassGainDb());
 }
 
 void PluginProcessor::processOutputStage (double* const* channels, int numChannels, int numSamples) noexcept
@@ -71,7 +71,7 @@ void PluginProcessor::processOutputStage (double* const* channels, int numChanne
     meters.measureCorrelation (channels, numChannels, numSamples);
 
     if (getMirror (ParameterTable::match) > 0.5f)
-        DecibelGain::apply (channels, numChannels, numSamples, meters.getLoudness().getMatchProcessedGainDb());
+        DecibelGain::apply (channels, numChannels, numSamples, meters.getLoudness().getMatch().getProcessedGainDb());
 }
 
 //==============================================================================
@@ -81,7 +81,7 @@ void PluginProcessor::updateMatch (bool on) noexcept
 
     if (! on)
     {
-        loudness.releaseMatch();
+        loudness.getMatch().release();
         paramMirror[ParameterTable::match].exchange (0.0f);
         return;
     }
@@ -94,7 +94,7 @@ void PluginProcessor::updateMatch (bool on) noexcept
     else
     {
         paramMirror[ParameterTable::match].exchange (0.0f);
-        loudness.raiseMatchFailed();
+        loudness.getMatch().raiseFailed();
     }
 }
 

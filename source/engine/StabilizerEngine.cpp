@@ -3,8 +3,6 @@
 #include "dsp/DecibelGain.h"
 #include "dsp/FastMath.h"
 #include "GainApplication.h"
-#include "dsp/SimdVector.h"
-#include "dsp/VectorClones.h"
 
 #include <algorithm>
 #include <cassert>
@@ -16,238 +14,6 @@ constexpr int oversampling = 8;
 
 double clamp01 (double v) noexcept { return std::clamp (v, 0.0, 1.0); }
 
-#if OLVEX_VECTOR_EXTENSIONS
-/** A one-pole's run of 8 in registers: s[k] = sum over j <= k of keep^(k - j) take e[j], as a
-    prefix scan in three steps, and the powers that carry the starting value. */
-struct OnePoleRun
-{
-    double take, keep1, keep2, keep4;
-    SimdVector::Vec8 decay;                // keep^(k + 1)
-    const FastMath::TwoDoubles& runDecay;  // keep^8
-
-    explicit OnePoleRun (const RunPowers::OnePole& p) noexcept
-        : take (p.take), keep1 (p.keep1), keep2 (p.keep2), keep4 (p.keep4),
-          decay (SimdVector::load<SimdVector::Vec8> (p.decay)), runDecay (p.runDecay) {}
-
-    OLVEX_ALWAYS_INLINE SimdVector::Vec8 inputPart (SimdVector::Vec8 e) const noexcept
-    {
-        using SimdVector::Vec8;
-        const Vec8 none {};
-        Vec8 s = e * take;
-        s += keep1 * OLVEX_SHUFFLE (none, s, Mask8, 0, 8, 9, 10, 11, 12, 13, 14);
-        s += keep2 * OLVEX_SHUFFLE (none, s, Mask8, 0, 1, 8, 9, 10, 11, 12, 13);
-        s += keep4 * OLVEX_SHUFFLE (none, s, Mask8, 0, 1, 2, 3, 8, 9, 10, 11);
-        return s;
-    }
-};
-#endif
-
-/** The grip recursion and the skyhook's follower over a block: both read only the pre-grip
-    envelope, so one loop lets their two recursions overlap. Built for the wider instruction sets
-    too, where each recursion step is one fused multiply-add.
-
-    Runs of 8 samples in which both only release (the usual case: grip targets of 0, an envelope
-    that stays under the follower) are done 8 at a time in closed form: the grip reduction decays
-    by release^k, and the follower is a one-pole over the run, summed as a prefix scan. Any other
-    run, or a run whose follower turns out to attack, goes sample by sample. Both forms round
-    within a few units in the last place of each other. */
-#if OLVEX_VECTOR_EXTENSIONS
-/** Tests across the 8 lanes of two vectors, by an OR across the lanes (any instruction set). */
-struct PortableLaneTests
-{
-    static bool anyNonZero (SimdVector::Vec8 a) noexcept                   { return SimdVector::anyLane (a != SimdVector::Vec8 {}); }
-    static bool anyGreater (SimdVector::Vec8 a, SimdVector::Vec8 b) noexcept     { return SimdVector::anyLane (a > b); }
-    static bool anyLessOrEqual (SimdVector::Vec8 a, SimdVector::Vec8 b) noexcept { return SimdVector::anyLane (a <= b); }
-};
-using BaselineLaneTests = PortableLaneTests;
-
- #if OLVEX_X86_DISPATCH
-/** The same by AVX-512 compares into a mask register: no shuffles before the branch. */
-struct Avx512LaneTests
-{
-    __attribute__ ((target ("avx512f"))) static bool anyNonZero (SimdVector::Vec8 a) noexcept
-    {
-        return _mm512_cmp_pd_mask ((__m512d) a, _mm512_setzero_pd(), _CMP_NEQ_OQ) != 0;
-    }
-    __attribute__ ((target ("avx512f"))) static bool anyGreater (SimdVector::Vec8 a, SimdVector::Vec8 b) noexcept
-    {
-        return _mm512_cmp_pd_mask ((__m512d) a, (__m512d) b, _CMP_GT_OQ) != 0;
-    }
-    __attribute__ ((target ("avx512f"))) static bool anyLessOrEqual (SimdVector::Vec8 a, SimdVector::Vec8 b) noexcept
-    {
-        return _mm512_cmp_pd_mask ((__m512d) a, (__m512d) b, _CMP_LE_OQ) != 0;
-    }
-};
- #endif
-#else
-struct BaselineLaneTests {};   // the run loop is plain without vector types
-#endif
-
-template <typename LaneTests>
-OLVEX_ALWAYS_INLINE void runGripAndFollowerWith (GripStage::Run& gripRun, Skyhook::FollowerRun& followerRun, const RunPowers& powers,
-                                                 double* gripOut, const double* envelope, int n) noexcept
-{
-    auto grip = gripRun;
-    auto follower = followerRun;
-    int i = 0;
-
-   #if OLVEX_VECTOR_EXTENSIONS
-    using namespace SimdVector;
-    constexpr int lanes = 8;
-
-    const Vec8 gripDecay = load<Vec8> (powers.gripDecay);
-    const auto& gripRunDecay = powers.gripRunDecay;
-    const OnePoleRun releaseRun (powers.followerRelease);
-    const OnePoleRun attackRun (powers.followerAttack);
-    const Vec8 zero {};
-
-    // Samples by sample only where the ring of the follower would wrap inside a run.
-    const bool ringAligned = (follower.index % lanes) == 0 && follower.mask + 1 >= (unsigned) lanes;
-
-    for (; ringAligned && i + lanes <= n; i += lanes)
-    {
-        const Vec8 targets = load<Vec8> (gripOut + i);
-
-        if (! LaneTests::anyNonZero (targets))
-        {
-            const Vec8 gr = gripDecay * grip.gr;
-            grip.gr = gripRunDecay.times (grip.gr);
-
-            // The reduction falls through the run: its first sample is the largest.
-            Vec8 out = gr > Reduction::applyThresholdDb ? gr : zero;
-            if (gr[0] > Reduction::applyThresholdDb)
-            {
-                grip.largest = std::max (grip.largest, gr[0]);
-                if (gr[0] >= Reduction::muteThresholdDb)
-                {
-                    grip.mutes = true;
-                    out = gr >= Reduction::muteThresholdDb ? splat<Vec8> (Reduction::mutedDb) : out;
-                }
-            }
-            store<Vec8> (gripOut + i, out);
-        }
-        else
-        {
-            for (int k = 0; k < lanes; ++k)
-                gripOut[i + k] = grip.step (gripOut[i + k]);
-        }
-
-        // The follower: f[k] = s[k] + keep^(k + 1) f0 if it releases (or attacks) throughout,
-        // which holds when every sample is at most (or above) the value before it.
-        const Vec8 e = load<Vec8> (envelope + i);
-        const double f0 = follower.follower;
-        const Vec8 start = splat<Vec8> (f0);
-
-        auto previous = [&] (Vec8 values) { return OLVEX_SHUFFLE (start, values, Mask8, 0, 8, 9, 10, 11, 12, 13, 14); };
-        auto accept = [&] (const OnePoleRun& run, Vec8 s, Vec8 values)
-        {
-            store<Vec8> (follower.ring + follower.index, values);
-            follower.follower = s[lanes - 1] + run.runDecay.times (f0);
-            follower.index = (follower.index + (unsigned) lanes) & follower.mask;
-        };
-
-        const Vec8 released = releaseRun.inputPart (e);
-        const Vec8 releasedValues = released + releaseRun.decay * f0;
-
-        if (! LaneTests::anyGreater (e, previous (releasedValues)))
-        {
-            accept (releaseRun, released, releasedValues);
-            continue;
-        }
-
-        const Vec8 attacked = attackRun.inputPart (e);
-        const Vec8 attackedValues = attacked + attackRun.decay * f0;
-
-        if (! LaneTests::anyLessOrEqual (e, previous (attackedValues)))
-        {
-            accept (attackRun, attacked, attackedValues);
-            continue;
-        }
-
-        for (int k = 0; k < lanes; ++k)
-            follower.step (envelope[i + k]);
-    }
-   #endif
-
-    for (; i < n; ++i)
-    {
-        gripOut[i] = grip.step (gripOut[i]);
-        follower.step (envelope[i]);
-    }
-
-    gripRun = grip;
-    followerRun = follower;
-}
-
-// The run loop built per instruction set.
-using GripAndFollowerRunner = StabilizerEngine::GripAndFollowerRunner;
-
-void runGripAndFollowerBaseline (GripStage::Run& g, Skyhook::FollowerRun& f, const RunPowers& p,
-                                 double* gripOut, const double* envelope, int n) noexcept
-{
-    runGripAndFollowerWith<BaselineLaneTests> (g, f, p, gripOut, envelope, n);
-}
-
-#if OLVEX_X86_DISPATCH
-__attribute__ ((target ("avx2,fma")))
-void runGripAndFollowerAvx2 (GripStage::Run& g, Skyhook::FollowerRun& f, const RunPowers& p,
-                             double* gripOut, const double* envelope, int n) noexcept
-{
-    runGripAndFollowerWith<PortableLaneTests> (g, f, p, gripOut, envelope, n);
-}
-
-__attribute__ ((target ("avx512f,fma")))
-void runGripAndFollowerAvx512 (GripStage::Run& g, Skyhook::FollowerRun& f, const RunPowers& p,
-                               double* gripOut, const double* envelope, int n) noexcept
-{
-    runGripAndFollowerWith<Avx512LaneTests> (g, f, p, gripOut, envelope, n);
-}
-#endif
-}
-
-void RunPowers::OnePole::make (double coefficient, double keep) noexcept
-{
-    take = coefficient;
-    keep1 = keep;
-    keep2 = keep * keep;
-    keep4 = keep2 * keep2;
-    for (int k = 0; k < runLength; ++k)
-        decay[k] = std::pow (keep, k + 1);
-    runDecay = FastMath::powerAsTwoDoubles (keep, runLength);
-}
-
-void RunPowers::update (double gripReleasePole, double followerReleaseCoef, double followerReleaseKeep,
-                        double followerAttackCoef, double followerAttackKeep) noexcept
-{
-    if (gripReleasePole != gripRelease)
-    {
-        gripRelease = gripReleasePole;
-        for (int k = 0; k < runLength; ++k)
-            gripDecay[k] = std::pow (gripReleasePole, k + 1);
-        gripRunDecay = FastMath::powerAsTwoDoubles (gripReleasePole, runLength);
-    }
-
-    if (followerReleaseCoef != followerRelease.take || followerAttackCoef != followerAttack.take)
-    {
-        followerRelease.make (followerReleaseCoef, followerReleaseKeep);
-        followerAttack.make (followerAttackCoef, followerAttackKeep);
-    }
-}
-
-std::vector<StabilizerEngine::RecursionForm> StabilizerEngine::recursionFormsForThisCpu()
-{
-    std::vector<RecursionForm> forms;
-
-   #if OLVEX_X86_DISPATCH
-    if (SimdVector::cpuRunsAvx512())
-        forms.push_back ({ "avx512", runGripAndFollowerAvx512 });
-
-    if (SimdVector::cpuRunsAvx2())
-        forms.push_back ({ "avx2", runGripAndFollowerAvx2 });
-   #endif
-
-    forms.push_back ({ "baseline", runGripAndFollowerBaseline });
-    return forms;
 }
 
 void StabilizerEngine::prepare (double sampleRate, int maximumBlockSize, int numChannels, const std::vector<int>& mains)
@@ -258,7 +24,7 @@ void StabilizerEngine::prepare (double sampleRate, int maximumBlockSize, int num
 
     fs = sampleRate;
     maxBlock = maximumBlockSize;
-    runGripAndFollower = recursionFormsForThisCpu().front().run;
+    runGripAndFollower = GripAndFollowerRuns::formsForThisCpu().front().run;
     gripActiveReload = std::max (1, (int) std::round (0.08 * fs));
 
     mainChannels = mains;
@@ -285,7 +51,15 @@ void StabilizerEngine::reset() noexcept
     grip.reset();
     skyhook.reset();
     gripActiveHold = 0;
-    readings = {};
+    publish ({});
+}
+
+void StabilizerEngine::publish (const Readings& r) noexcept
+{
+    publishedSustainedGrDb.store (r.sustainedGrDb, std::memory_order_relaxed);
+    publishedGripBlockMaxDb.store (r.gripBlockMaxDb, std::memory_order_relaxed);
+    publishedGrMaxCandidateDb.store (r.grMaxCandidateDb, std::memory_order_relaxed);
+    publishedGripActive.store (r.gripActive, std::memory_order_relaxed);
 }
 
 void StabilizerEngine::setSkyTau (double seconds) noexcept
@@ -379,10 +153,12 @@ void StabilizerEngine::processOversampled (double* const* channels, int numChann
     else
         gripActiveHold = std::max (0, gripActiveHold - n);
 
+    Readings readings;
     readings.sustainedGrDb = skyNow;
     readings.gripBlockMaxDb = gripBlockMax;
     readings.grMaxCandidateDb = skyNow + gripBlockMax;
     readings.gripActive = gripActiveHold > 0;
+    publish (readings);
 
     grip.clearBlockMax();
 }

@@ -149,17 +149,13 @@ void LoudnessMeter::fullReset()
         history.clear();
     }
     decimationCounter = 0;
-    mode = layoutAsIs;
+    mode.store (layoutAsIs, std::memory_order_relaxed);
 
     foldOversampler.reset();
     store (foldDownTruePeak, 0.0f);
 
     publishClearedLoudness();
-
-    store (matchProcessedGainDb, 0.0f);
-    store (matchBypassGainDb, 0.0f);
-    store (matchDriftReferenceDb, 0.0f);
-    matchFailed.store (false, std::memory_order_relaxed);
+    match.reset();
 }
 
 //==============================================================================
@@ -248,19 +244,16 @@ void LoudnessMeter::modeChangeReset() noexcept
     store (foldDownTruePeak, 0.0f);
 
     // The match was built from readings of the other reference: cancel it and tell the editor.
-    store (matchProcessedGainDb, 0.0f);
-    store (matchBypassGainDb, 0.0f);
-    store (matchDriftReferenceDb, 0.0f);
-    raiseMatchFailed();
+    match.cancel();
 }
 
 void LoudnessMeter::setMode (int requestedMode) noexcept
 {
-    if (requestedMode == mode)
+    if (requestedMode == getMode())
         return;
 
     modeChangeReset();
-    mode = requestedMode;
+    mode.store (requestedMode, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -293,7 +286,7 @@ void LoudnessMeter::requestActivityReset()
 //==============================================================================
 void LoudnessMeter::feedInput (const double* const* channels, int numChannels, int numSamples) noexcept
 {
-    if (mode == foldDown51)
+    if (getMode() == foldDown51)
     {
         foldDownTo51 (channelMap, channels, numChannels, inputFold.data(), numSamples);
         feed (input, inputFold.data(), 6, numSamples, true, false);
@@ -306,7 +299,7 @@ void LoudnessMeter::feedInput (const double* const* channels, int numChannels, i
 
 void LoudnessMeter::processOutput (const double* const* channels, int numChannels, int numSamples, bool active) noexcept
 {
-    if (mode == foldDown51)
+    if (getMode() == foldDown51)
     {
         foldDownTo51 (channelMap, channels, numChannels, outputFold.data(), numSamples);
 
@@ -486,36 +479,10 @@ float LoudnessMeter::matchDifference() const noexcept
 
 bool LoudnessMeter::captureMatch() noexcept
 {
-    const float d = matchDifference();
-
-    if (! std::isfinite (d))
-    {
-        store (matchProcessedGainDb, 0.0f);
-        store (matchBypassGainDb, 0.0f);
-        return false;
-    }
-
-    const float b = (float) (18.0 * std::tanh ((double) d / 18.0));
-    store (matchProcessedGainDb, std::min (b, 0.0f));
-    store (matchBypassGainDb, std::min (-b, 0.0f));
-
-    const float inS = getInputShortTermLufs(), outS = getShortTermLufs();
-    store (matchDriftReferenceDb, inS > MeterMath::silenceDb && outS > MeterMath::silenceDb ? inS - outS : 0.0f);
-    return true;
-}
-
-void LoudnessMeter::releaseMatch() noexcept
-{
-    store (matchProcessedGainDb, 0.0f);
-    store (matchBypassGainDb, 0.0f);
-    store (matchDriftReferenceDb, 0.0f);
+    return match.capture (matchDifference(), getInputShortTermLufs(), getShortTermLufs());
 }
 
 float LoudnessMeter::matchCommitDb() const noexcept
 {
-    const float d = matchDifference();
-    if (! std::isfinite (d))
-        return d;
-
-    return std::min ((float) (18.0 * std::tanh ((double) d / 18.0)), 0.0f);
+    return LoudnessMatch::commitDb (matchDifference());
 }
