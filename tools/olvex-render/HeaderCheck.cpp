@@ -401,7 +401,7 @@ juce::String check (int fd, juce::int64 fileSize, Facts& facts)
     if (! file.read (0, head, sizeof (head)))
         return fileSize == 0 ? "the file is empty" : "the file is too short for an audio header";
 
-    if ((is (head, "RIFF") || is (head, "RF64") || is (head, "BW64")) && is (head + 8, "WAVE"))
+    if ((is (head, "RIFF") || is (head, "RF64")) && is (head + 8, "WAVE"))
         return checkWav (file, head, facts);
 
     if (is (head, "FORM") && (is (head + 8, "AIFF") || is (head + 8, "AIFC")))
