@@ -183,7 +183,8 @@ ChildRun runTool (const std::vector<std::string>& args, double timeoutSeconds = 
                   const std::function<void (pid_t)>& whileRunning = {})
 {
     const auto tool = juce::File (OLVEX_BINARY_DIR).getChildFile ("olvex-render").getFullPathName().toStdString();
-    std::vector<std::string> all { tool };
+    // One worker thread, so the address space the limit allows does not depend on this machine's CPUs.
+    std::vector<std::string> all { tool, "-j", "1" };
     all.insert (all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all)
@@ -727,7 +728,7 @@ TEST_F (RenderHostile, AnInterruptedRunLeavesNoTemporaryFile)
     for (const auto& c : { Case { "SIGINT", SIGINT, 1 }, Case { "SIGTERM", SIGTERM, 1 }, Case { "SIGHUP", SIGHUP, 1 }, Case { "SIGINT twice", SIGINT, 2 } })
     {
         bool sent = false;
-        const auto r = runTool ({ path ("long.wav"), "--out-dir", out.getFullPathName().toStdString(), "-j", "1" }, 20.0,
+        const auto r = runTool ({ path ("long.wav"), "--out-dir", out.getFullPathName().toStdString() }, 20.0,
                                 [&] (pid_t pid)
                                 {
                                     if (! sent && temporaryFileExists())
