@@ -288,7 +288,9 @@ void writeBytes (const juce::File& file, const ByteVector& bytes)
     file.deleteFile();
     ASSERT_TRUE (file.create().wasOk()) << file.getFullPathName();
     if (! bytes.empty())
+    {
         ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size())) << file.getFullPathName();
+    }
 }
 
 class RenderHostile : public ::testing::Test
