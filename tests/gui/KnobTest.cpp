@@ -189,8 +189,8 @@ TEST (Knobs, TypedEntryIsLimitedToTheRangeAndNeverHandsOnANonNumber)
     }
 
     // The engine's mirror never saw a NaN either.
-    for (auto m : {PluginProcessor::gainMirror, PluginProcessor::composureMirror, PluginProcessor::gripMirror,
-                   PluginProcessor::energyMirror, PluginProcessor::ceilingMirror})
+    for (auto m : {ParameterTable::gain, ParameterTable::composure, ParameterTable::grip,
+                   ParameterTable::energy, ParameterTable::ceiling})
         EXPECT_TRUE (std::isfinite (rig.processor->getMirror (m)));
 }
 
