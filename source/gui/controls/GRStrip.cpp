@@ -324,7 +324,7 @@ void GRStrip::mouseMove (const juce::MouseEvent& e)
     if (button != hoveredButton)
     {
         hoveredButton = button;
-        repaint();
+        repaint (0, 0, getWidth(), 25); // the buttons' strip
     }
 }
 
@@ -342,7 +342,7 @@ void GRStrip::mouseExit (const juce::MouseEvent&)
     if (hoveredButton != noButton)
     {
         hoveredButton = noButton;
-        repaint();
+        repaint (0, 0, getWidth(), 25);
     }
 }
 

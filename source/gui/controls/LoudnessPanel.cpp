@@ -632,7 +632,7 @@ void LoudnessPanel::updateHover (juce::Point<float> position)
     const bool overReset = type == resetRow;
 
     const bool changed = type != hoveredRow || buttonHovered != trimButtonHovered;
-    const bool needsRepaint = overReset != resetHovered || buttonHovered != trimButtonHovered;
+    const bool resetChanged = overReset != resetHovered, buttonChanged = buttonHovered != trimButtonHovered;
 
     hoveredRow = type;
     trimButtonHovered = buttonHovered;
@@ -642,8 +642,10 @@ void LoudnessPanel::updateHover (juce::Point<float> position)
         setMouseCursor (isClickable (type) || buttonHovered ? juce::MouseCursor::PointingHandCursor
                                                             : juce::MouseCursor::NormalCursor);
 
-    if (needsRepaint)
-        repaint();
+    if (resetChanged)
+        repaint (rowArea (resetRow));
+    if (buttonChanged)
+        repaint (rowArea (matchRow));
 }
 
 void LoudnessPanel::mouseMove (const juce::MouseEvent& e)
