@@ -9,6 +9,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev
     libebur128-dev
+    xvfb xauth matchbox-window-manager
 )
 
 missing=()
