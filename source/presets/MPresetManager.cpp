@@ -168,7 +168,11 @@ void MPresetManager::wireStorage()
         repaint();
     };
     storage.onSaved = [this]
-    { setBrowserOpen (false); };
+    {
+        // The save cleared the mark and re-armed its detection.
+        stopTimer (rearmTimerId);
+        setBrowserOpen (false);
+    };
 }
 
 void MPresetManager::wireList()
@@ -636,13 +640,21 @@ void MPresetManager::buttonClicked (juce::Button* button)
         stepPreset (1);
 }
 
+void MPresetManager::clearModifiedMark()
+{
+    // The storage re-arms the detection one second from now; the first arming of this browser
+    // must not come earlier.
+    stopTimer (rearmTimerId);
+    storage.clearModifiedMark();
+    repaint (getModifiedDotArea());
+}
+
 bool MPresetManager::loadPresetFile (const juce::File& file)
 {
     if (!storage.loadPresetFile (file))
         return false;
 
-    storage.clearModifiedMark();
-    repaint (getModifiedDotArea());
+    clearModifiedMark();
     return true;
 }
 
@@ -654,10 +666,7 @@ void MPresetManager::stepPreset (int delta)
     storage.stepPreset (delta);
 
     if (storage.getCurrentPresetFile() != before)
-    {
-        storage.clearModifiedMark();
-        repaint (getModifiedDotArea());
-    }
+        clearModifiedMark();
 
     resized();
 }

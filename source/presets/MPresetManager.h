@@ -52,7 +52,7 @@ public:
     bool loadPresetFile (const juce::File& file);
 
     /** Clears the modified mark and re-arms its detection one second later. */
-    void clearModifiedMark() { storage.clearModifiedMark(); }
+    void clearModifiedMark();
 
     /** Set when a load or save rewrote the state; the editor takes it when it paints, writes its
         size into the state and clears the modified mark. */

@@ -393,9 +393,13 @@ TEST (PresetManager, ModifiedDotFollowsChangesAfterTheFirstSecondAndComesBackWit
         return GuiTestRig::countPixelsNear (image, dot, dotColour, 24);
     };
 
+    // A load while the browser's own first arming is still due: changes in the second after the
+    // load are not modifications, however the two timers fall.
+    GuiTestRig::pumpMessages (600);
     m.loadPresetFile (alpha);
-    rig.setGain (5.0f); // within the first second after the load: not a modification
-    GuiTestRig::pumpMessages (2300);
+    GuiTestRig::pumpMessages (700);
+    rig.setGain (5.0f);
+    GuiTestRig::pumpMessages (1600);
     EXPECT_EQ (rig.processor->presetModified.load(), 0);
     EXPECT_EQ (dotPixels(), 0);
 
