@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     libebur128-dev
     xvfb xauth matchbox-window-manager
+    libsndfile1-dev
 )
 
 missing=()
