@@ -295,6 +295,12 @@ ParseResult parseArguments (const juce::StringArray& args)
                 return r;
             }
             (arg == "--preset" ? o.preset : o.savePreset) = fileFromArgument (value);
+            if (arg == "--preset")
+                o.presetArgument = value;
+        }
+        else if (arg == "--list-presets")
+        {
+            o.listPresets = true;
         }
         else
         {
@@ -344,8 +350,10 @@ juce::String usageText()
            "  --ceiling DB         -24 to 0         (default -1)\n"
            "  --trim DB            -12 to 6         (default 0)\n"
            "  --bypass             pass the audio through unprocessed\n"
-           "  --preset FILE        start from a preset (a state chunk file, e.g. .T73Preset);\n"
-           "                       settings given on the command line override it\n"
+           "  --preset FILE|NAME   start from a preset: a state chunk file (e.g. .T73Preset), or\n"
+           "                       a preset of the library by name (Mastering/Loud); settings\n"
+           "                       given on the command line override it\n"
+           "  --list-presets       print the preset library as a tree (* marks a favourite)\n"
            "  --save-preset FILE   write the settings used to FILE (with no INPUT, only that)\n"
            "\n"
            "Processing:\n"
