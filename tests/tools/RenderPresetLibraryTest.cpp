@@ -109,7 +109,7 @@ TEST (RenderPresetLibrary, PresetsByLibraryName)
     const auto fifo = lib.temp.folder.getChildFile ("Pipe.T73Preset");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
     const auto r = runInProcess ({"--preset", fifo.getFullPathName(), "--save-preset", saved.getFullPathName()});
-    EXPECT_NE (r.err.find ("not a regular file"), std::string::npos) << r.err;
+    EXPECT_NE (r.err.find ("is a FIFO, not a preset file"), std::string::npos) << r.err;
 }
 
 TEST (RenderPresetLibrary, ListsTheLibraryWithFavourites)
