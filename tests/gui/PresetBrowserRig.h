@@ -31,7 +31,15 @@ struct PresetBrowserRig
                             juce::Justification::centredLeft);
         }
 
+        /** Keys that nothing inside used arrive here, as they would reach the host. */
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            keysLetThrough.add (key);
+            return false;
+        }
+
         PhosphorTheme& theme;
+        juce::Array<juce::KeyPress> keysLetThrough;
     };
 
     PresetBrowserRig()
