@@ -58,6 +58,7 @@ TEST (PresetManager, StarTogglesTheFavouriteWithoutLoadingAndTheNameLoads)
     auto& m = rig.openEditor();
     clickButton (m.getNameButton());
     ASSERT_EQ (rig.rowNames(), juce::StringArray ({"Alpha", "Beta"}));
+    EXPECT_EQ (m.getList().getModel()->getNameForRow (1), "Beta") << "what a screen reader says";
 
     rig.clickRow (1, true);
     EXPECT_TRUE (m.getStorage().getFavourites().contains (beta.getFullPathName()));
