@@ -49,7 +49,7 @@ protected:
     std::unique_ptr<PresetBrowserRig> rig;
     juce::File a, b;
 };
-} // namespace
+}   // namespace
 
 TEST_F (RealWindowPresetBrowser, KeysTravelFromTheFocusedListAndTreeToTheBrowserAndTheHost)
 {
