@@ -4,6 +4,7 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/PluginProcessor.h"
+#include "engine/PreparedProcessor.h"
 #include "presets/PresetLocations.h"
 
 #include <juce_events/juce_events.h>
@@ -57,13 +58,11 @@ void processBlockRealtime (benchmark::State& state, juce::AudioChannelSet layout
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    auto processor = std::make_unique<PluginProcessor>();
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add (layout);
-    buses.outputBuses.add (layout);
-    processor->setBusesLayout (buses);
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+    PreparedProcessor::Setup setup;
+    setup.layout = layout;
+    setup.sampleRate = sampleRate;
+    setup.blockSize = blockSize;
+    auto processor = PreparedProcessor::make (setup);
 
     // Driven 6 dB into the limiter.
     auto* gain = processor->getParameterTree().getParameter (ParameterIds::gain);

@@ -712,8 +712,8 @@ TEST_F (RenderHostile, AnInterruptedRunLeavesNoTemporaryFile)
 
     auto temporaryFileExists = [&]
     {
-        for (const auto& [name, contents] : snapshot (out))
-            if (name.rfind (".", 0) == 0)
+        for (const auto& e : juce::RangedDirectoryIterator (out, false, ".*", juce::File::findFiles))
+            if (e.getFile().getFileName().startsWith ("."))
                 return true;
         return false;
     };

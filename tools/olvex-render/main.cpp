@@ -37,6 +37,10 @@ int main (int argc, char* argv[])
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction (signal, &action, nullptr);
 
+    // A closed pipe on stdout (olvex-render ... | head) fails the writes instead of killing the
+    // process in the middle of a file.
+    std::signal (SIGPIPE, SIG_IGN);
+
     // Renders depend on the command line only, never on the user's own Default preset.
     PresetLocations::setStartFromDefaultPreset (false);
 
