@@ -530,3 +530,23 @@ TEST (PresetStorage, LowerCaseExtensionKeepsItsRealFile)
     EXPECT_TRUE (s.savePresetToFile (s.getCurrentPresetFile()));
     EXPECT_EQ (lower.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
+
+TEST (PresetStorage, SavingClearsTheMarkAndReArmsItsDetectionASecondLater)
+{
+    Library lib;
+    auto& s = *lib.storage;
+    lib.processor.startTimer (PluginProcessor::presetTimerId, 1000);
+    lib.processor.setExtraProperty (1, "vd_t73_reddotstate");
+    lib.processor.presetModified.store (1);
+
+    s.setDirectory (lib.root);
+    ASSERT_TRUE (s.saveAsNewPreset ("Marked"));
+    EXPECT_EQ (extra (lib.processor, "vd_t73_reddotstate"), "0");
+    EXPECT_EQ (lib.processor.presetModified.load(), 0);
+    EXPECT_EQ (lib.processor.getTimerInterval (PluginProcessor::presetTimerId), 0);
+    EXPECT_TRUE (s.takeStateRewritten());
+    EXPECT_FALSE (s.takeStateRewritten());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1300);
+    EXPECT_EQ (lib.processor.getTimerInterval (PluginProcessor::presetTimerId), 1000);
+}
