@@ -12,7 +12,7 @@ class RealWindowPresetBrowser : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        if (! GuiTestRig::hasWindowDisplay())
             GTEST_SKIP() << "no display: scripts/run-window-tests.sh runs these under Xvfb";
 
         rig = std::make_unique<PresetBrowserRig>();
