@@ -5,6 +5,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/PluginProcessor.h"
 #include "engine/PreparedProcessor.h"
+#include "presets/PresetLocations.h"
 
 #include <juce_events/juce_events.h>
 
@@ -14,6 +15,9 @@
 
 namespace
 {
+// The figures must not depend on the Default preset of whoever runs the benchmark.
+[[maybe_unused]] const bool builtInDefaults = (PresetLocations::setStartFromDefaultPreset (false), true);
+
 constexpr int blockSize = 512;
 constexpr double programmeSeconds = 3.0;
 

@@ -5,7 +5,7 @@ list (FILTER OLVEX_RENDER_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 
 add_library (olvex_render_lib STATIC ${OLVEX_RENDER_SOURCES})
 target_include_directories (olvex_render_lib PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tools/olvex-render")
-target_link_libraries (olvex_render_lib PUBLIC T73Olvex PRIVATE olvex_warnings)
+target_link_libraries (olvex_render_lib PUBLIC T73Olvex PkgConfig::SNDFILE PRIVATE olvex_warnings)
 
 add_executable (olvex-render "${CMAKE_CURRENT_SOURCE_DIR}/tools/olvex-render/main.cpp")
 target_link_libraries (olvex-render PRIVATE olvex_render_lib olvex_warnings)

@@ -9,6 +9,8 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     libebur128-dev
+    libsndfile1-dev
+    xvfb xauth matchbox-window-manager
 )
 
 missing=()

@@ -8,6 +8,8 @@
 #include "ParameterLayout.h"
 #include "PluginState.h"
 #include "gui/PluginEditor.h"
+#include "presets/DefaultPreset.h"
+#include "presets/PresetLocations.h"
 
 namespace
 {
@@ -34,6 +36,11 @@ PluginProcessor::PluginProcessor()
 {
     for (const auto& id : parameterIds)
         parameters.addParameterListener (id, this);
+
+    // A fresh instance starts from the user's Default preset; under AAX the editor does this when
+    // it is first opened.
+    if (wrapperType != wrapperType_AAX && PresetLocations::startsFromDefaultPreset())
+        DefaultPreset::ensure (PresetLocations::presetsRoot(), *this);
 
     setProcessingPrecision (doublePrecision);
     versionString = OLVEX_VERSION_STRING;
