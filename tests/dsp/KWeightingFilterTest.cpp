@@ -60,8 +60,9 @@ TEST (KWeightingFilter, ShelfAndHighPassSitWhereDesigned)
 TEST (KWeightingFilter, StaysCloseToThePublishedCurveAndAlikeAtEveryRate)
 {
     // The 48 kHz table published with the loudness standard. This design's shelf is a little
-    // wider: it sits up to 0.45 dB under the table between 1 and 3 kHz (a full-scale 997 Hz
-    // sine reads -3.27 LUFS rather than -3.01), and within 0.1 dB elsewhere.
+    // wider: it sits under the table between 1 and 3 kHz, most (0.49 dB) near 1.6 kHz, between
+    // the frequencies sampled here, which see up to 0.45 dB (a full-scale 997 Hz sine reads
+    // -3.27 LUFS rather than -3.01); within 0.1 dB elsewhere.
     const std::vector<std::array<double, 5>> published {
         { 1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585 },
         { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 } };

@@ -200,6 +200,11 @@ TEST (Skyhook, SilenceRampsTheReductionToZeroAndStopsTheWobble)
 }
 
 //==============================================================================
+// The sky reference time moves toward its target by 1 - e^-0.1 of the way per block when it
+// falls and by 1 - e^-0.025 when it rises.
+const double skyTauFallPerBlock = 1.0 - std::exp (-0.1);
+const double skyTauRisePerBlock = 1.0 - std::exp (-0.025);
+
 TEST (SkyReference, ForesightZeroSettlesTheSmoothingTimeOnOneSecond)
 {
     const double fs = 48000.0;
@@ -217,7 +222,7 @@ TEST (SkyReference, ForesightZeroSettlesTheSmoothingTimeOnOneSecond)
         runner.run (1, 512, steadyTone, [] (int, double* const*, int) {});
         if (foresight == 0.0f)
         {
-            EXPECT_EQ (runner.engine.getSkyReference().getSkyTau(), 3.0 + (1.0 - 3.0) * SkyReference::tauFallCoef);
+            EXPECT_NEAR (runner.engine.getSkyReference().getSkyTau(), 3.0 + (1.0 - 3.0) * skyTauFallPerBlock, 1.0e-15);
         }
 
         runner.run (600, 512, steadyTone, [] (int, double* const*, int) {});
@@ -236,11 +241,11 @@ TEST (SkyReference, RequestedTimesAreClampedAndResetReturnsToOneSecond)
 
     runner.engine.setSkyTau (10.0);
     runner.run (1, 256, silence, [] (int, double* const*, int) {});
-    EXPECT_NEAR (runner.engine.getSkyReference().getSkyTau(), 3.0 + (1.0 - 3.0) * SkyReference::tauFallCoef, 1.0e-15);
+    EXPECT_NEAR (runner.engine.getSkyReference().getSkyTau(), 3.0 + (1.0 - 3.0) * skyTauFallPerBlock, 1.0e-15);
 
     runner.engine.setSkyTau (0.01);
     runner.run (1, 256, silence, [] (int, double* const*, int) {});
-    EXPECT_NEAR (runner.engine.getSkyReference().getSkyTau(), 0.3 + (1.0 - 0.3) * SkyReference::tauRiseCoef, 1.0e-15);
+    EXPECT_NEAR (runner.engine.getSkyReference().getSkyTau(), 0.3 + (1.0 - 0.3) * skyTauRisePerBlock, 1.0e-15);
 
     runner.engine.setSkyTau (2.0);   // pending when the host stops: dropped with the rest
     runner.engine.reset();

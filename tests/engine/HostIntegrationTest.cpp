@@ -123,9 +123,9 @@ TEST (AaxDeclarations, ConfigurationAgreesWithWhatTheWrapperReads)
     EXPECT_EQ (std::strlen (aax::manufacturerCode), 4u);
     EXPECT_EQ (std::strlen (aax::productCode), 4u);
 
-    EXPECT_STREQ (aax::inputPortName, "T73 Olvex");
-    EXPECT_STREQ (aax::outputPortName, "T73 Olvex Out");
-    EXPECT_EQ (juce::String (aax::outputPortName), juce::String (aax::inputPortName) + " Out");
+    // The wrapper names its ports after the plug-in: JucePlugin_Name in, JucePlugin_Name " Out" out.
+    EXPECT_STREQ (aax::inputPortName, JucePlugin_Name);
+    EXPECT_STREQ (aax::outputPortName, JucePlugin_Name " Out");
     EXPECT_EQ (aax::latencySamples, 3);
 }
 

@@ -246,27 +246,58 @@ TEST (Processor, ImmersiveBlockRunsAllSixteenChannels)
     auto p = ProcessorHarness::make (Set::create9point1point6());
     ASSERT_EQ (p->getTotalNumInputChannels(), 16);
 
+    // Driven 12 dB into a -1 dB ceiling: every channel that is processed comes out changed and
+    // near or under the ceiling; a skipped channel would keep its input (peaks of 1.0).
+    ProcessorHarness::setParameter (*p, ParameterIds::gain, 12.0f);
+    const double ceiling = std::pow (10.0, -1.0 / 20.0);
+
     juce::AudioBuffer<double> buffer (16, 512);
     juce::MidiBuffer midi;
     for (int block = 0; block < 4; ++block)
     {
         for (int ch = 0; ch < 16; ++ch)
             for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, 0.5 * std::sin (0.01 * (i + block * 512) * (ch + 1)));
+                buffer.setSample (ch, i, std::sin (0.01 * (i + block * 512) * (ch + 1)));
         p->processBlock (buffer, midi);
     }
 
     for (int ch = 0; ch < 16; ++ch)
+    {
         EXPECT_GT (buffer.getMagnitude (ch, 0, 512), 0.1) << "channel " << ch;
+        EXPECT_LE (buffer.getMagnitude (ch, 0, 512), ceiling * 1.06) << "channel " << ch;   // 0.5 dB for the way down from 8x
+
+        double largestChange = 0.0;
+        for (int i = 0; i < 512; ++i)
+            largestChange = std::max (largestChange, std::abs (buffer.getSample (ch, i) - std::sin (0.01 * (i + 3 * 512) * (ch + 1))));
+        EXPECT_GT (largestChange, 0.1) << "channel " << ch << " left as it came in";
+    }
 }
 
 TEST (Processor, ZeroLengthBlockIsUntouched)
 {
+    // Empty blocks of both precisions leave no trace: the next real block comes out exactly as
+    // from a twin that never saw them, and the meters read the same.
     auto p = ProcessorHarness::make();
-    juce::AudioBuffer<float> empty (2, 0);
+    auto twin = ProcessorHarness::make();
     juce::MidiBuffer midi;
-    p->processBlock (empty, midi);
-    SUCCEED();
+
+    juce::AudioBuffer<float> emptyFloats (2, 0);
+    juce::AudioBuffer<double> emptyDoubles (2, 0);
+    p->processBlock (emptyFloats, midi);
+    p->processBlock (emptyDoubles, midi);
+
+    juce::AudioBuffer<float> a (2, 512), b (2, 512);
+    ProcessorHarness::fillProgramme (a, 48000.0, 2.0f, 11u);
+    b.makeCopyOf (a);
+    p->processBlock (a, midi);
+    twin->processBlock (b, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << ":" << i;
+
+    EXPECT_EQ (p->getMeters().getTruePeakMax(), twin->getMeters().getTruePeakMax());
+    EXPECT_EQ (p->getMeters().getSustainedGrDb(), twin->getMeters().getSustainedGrDb());
 }
 
 TEST (Processor, ModificationMarkIgnoresBypassAndCountsOnlyWhileItsTimerRuns)

@@ -43,7 +43,7 @@ void checkInstance (juce::AudioPluginInstance& plugin, juce::AudioPluginFormat& 
     // A loud sine, driven well above the -1 dB ceiling: it must come out finite and held down.
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    float peak = 0.0f;
+    float peak = 0.0f, settledPeak = 0.0f;
     for (int block = 0; block < 100; ++block)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -53,13 +53,16 @@ void checkInstance (juce::AudioPluginInstance& plugin, juce::AudioPluginFormat& 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 512; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
-        if (block > 10)
-            peak = std::max (peak, buffer.getMagnitude (0, 512));
+        peak = std::max (peak, buffer.getMagnitude (0, 512));
+        if (block >= 90)
+            settledPeak = std::max (settledPeak, buffer.getMagnitude (0, 512));
     }
-    // Not silenced, though far down: the skyhook pulls this loud steady sine toward 16 LU under
-    // the ceiling, and its peak settles near -11 dBFS.
-    EXPECT_GT (peak, 0.1f);
-    EXPECT_LT (peak, 1.0f);
+    // The input peaks at +5.1 dBFS: no block may come out above the -1 dB ceiling (a little
+    // margin for the way down from 8x). The skyhook then pulls this loud steady sine toward
+    // 16 LU under the ceiling: over the last blocks its peak settles near -21 dBFS.
+    const auto dB = [] (float gain) { return 20.0f * std::log10 (gain); };
+    EXPECT_LT (dB (peak), -1.0f + 0.1f);
+    EXPECT_NEAR (dB (settledPeak), -21.0f, 2.0f);
 
     // LV2 reports latency through a port that is read while running, so ask after processing.
     EXPECT_EQ (plugin.getLatencySamples(), 3);

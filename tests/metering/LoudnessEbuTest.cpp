@@ -110,8 +110,9 @@ TEST (LoudnessEbu, SteadyTonesAndGatedSegmentsMatchLibebur128)
         { "-72/-36/-23/-36/-72 dBFS",              { { 10, { -72 } }, { 10, { -36 } }, { 60, { -23 } }, { 10, { -36 } }, { 10, { -72 } } }, 2, -23.0 },
         { "-26/-20/-26 dBFS 20/20.1/20 s",         { { 20, { -26 } }, { 20.1, { -20 } }, { 20, { -26 } } }, 2, -23.0 },
         { "silence/-23/silence 5/20/5 s",          { { 5, { silent } }, { 20, { -23 } }, { 5, { silent } } }, 2, -23.0 },
-        // Five channels, L R C at -28 and Ls Rs at -24.5 dBFS: -23 for a meter that weights the
-        // surrounds +1.5 dB; this meter weights every channel 1.0 (so does the reference here).
+        // Five channels, L R C at -28 and Ls Rs at -24.5 dBFS: (3 x 10^-2.8 + 2 x 10^-2.45) / 2
+        // gives -22.27 with every channel weighted 1.0, as this meter (and the reference here)
+        // weights them; a meter that weights the surrounds +1.5 dB would read -21.31.
         { "5.0: LRC -28, LsRs -24.5 dBFS (unweighted)", { { 20, { -28, -28, -28, -24.5, -24.5 } } }, 5, -22.27 },
     };
 

@@ -770,10 +770,13 @@ TEST_F (RenderTool, ReferenceFiveOneMeasuresImmersiveFilesOnTheFoldDown)
 {
     constexpr double rate = 48000.0;
     const auto layout = Set::create7point1point4();
-    juce::AudioBuffer<float> audio (layout.size(), (int) (2 * rate));
+    // A tone on the top front left only: the fold-down mixes that channel into L at -3 dB, so
+    // measured on the fold-down both sides read 3.01 LU lower than measured as they are.
+    juce::AudioBuffer<float> audio (layout.size(), (int) (4 * rate));
     audio.clear();
+    const int topFrontLeft = 8;   // the file's order for 7.1.4: L R C LFE, back, side, then the tops Ltf Rtf Ltr Rtr
     for (int i = 0; i < audio.getNumSamples(); ++i)
-        audio.setSample (0, i, (float) (0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate)));
+        audio.setSample (topFrontLeft, i, (float) (0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate)));
     writeAudio (dir.getChildFile ("immersive.wav"), audio, rate, 24);
 
     const auto live = runTool ({ "--layout", "7.1.4", path ("immersive.wav") });
@@ -783,6 +786,23 @@ TEST_F (RenderTool, ReferenceFiveOneMeasuresImmersiveFilesOnTheFoldDown)
     const auto folded = runTool ({ "--layout", "7.1.4", "--reference", "5.1", path ("immersive.wav") });
     ASSERT_EQ (folded.status, 0) << folded.err;
     EXPECT_NE (folded.out.find ("(on the 5.1 fold-down)"), std::string::npos) << folded.out;
+
+    const auto integrated = [&] (juce::StringArray args, const char* side)
+    {
+        args.add ("--json");
+        const auto run = runTool (args);
+        const auto parsed = juce::JSON::parse (juce::String (run.out));
+        return (double) parsed[0][side]["integrated_lufs"];
+    };
+    const juce::StringArray asIs { "--layout", "7.1.4", path ("immersive.wav") };
+    const juce::StringArray onFold { "--layout", "7.1.4", "--reference", "5.1", path ("immersive.wav") };
+    for (const char* side : { "input", "output" })
+    {
+        const double measuredAsIs = integrated (asIs, side);
+        EXPECT_LT (measuredAsIs, -10.0) << side;   // a reading, not the empty -140
+        EXPECT_GT (measuredAsIs, -40.0) << side;
+        EXPECT_NEAR (integrated (onFold, side), measuredAsIs - 3.01, 0.05) << side;
+    }
 
     EXPECT_EQ (runTool ({ "--layout", "7.1.4", "--reference", "7.1", path ("immersive.wav") }).status, 2);
 }
