@@ -42,15 +42,15 @@ struct FedRegion
 
         region.inputMeter.onRefresh = [] (InputMeter& m)
         {
-            m.level = {-8.3f, -9.6f};
-            m.peakHold = {-2.1f, -1.7f};
+            m.level = { -8.3f, -9.6f };
+            m.peakHold = { -2.1f, -1.7f };
         };
 
         region.grStrip.source = [this]
         {
             const float t = (float) stripTick++ / 30.0f;
             const float sustained = -std::max (0.0f, 1.6f + 1.2f * std::sin (t * 1.3f));
-            return GRSample{sustained, sustained - (stripTick % 11 == 0 ? 2.0f : 0.0f)};
+            return GRSample { sustained, sustained - (stripTick % 11 == 0 ? 2.0f : 0.0f) };
         };
         for (int i = 0; i < GRStrip::numColumns; ++i)
             region.grStrip.timerCallback();
@@ -69,7 +69,7 @@ struct FedRegion
 
     const juce::ScopedJuceInitialiser_GUI juce;
     PhosphorTheme theme;
-    MeteringRegion region{theme};
+    MeteringRegion region { theme };
     LoudnessPanelRefresh refresh;
     LoudnessPanelRefresh::Readings readings = loudMoment();
     int stripTick = 0;
@@ -97,17 +97,17 @@ void refreshWithNothingChanged (benchmark::State& state)
 
     // The strip stands still too: a constant reduction fills it, after which scrolling changes nothing.
     fed.region.grStrip.source = []
-    { return GRSample{-1.0f, -1.0f}; };
+    { return GRSample { -1.0f, -1.0f }; };
     for (int i = 0; i < GRStrip::numColumns + 1; ++i)
         fed.tickAll();
 
     for (auto _ : state)
         fed.tickAll();
 
-    if (!fed.region.loudnessPanel.getLastRefreshArea().isEmpty() || !fed.region.grStrip.getLastRefreshArea().isEmpty() || !fed.region.inputMeter.getLastRefreshArea().isEmpty())
+    if (! fed.region.loudnessPanel.getLastRefreshArea().isEmpty() || ! fed.region.grStrip.getLastRefreshArea().isEmpty() || ! fed.region.inputMeter.getLastRefreshArea().isEmpty())
         state.SkipWithError ("a refresh with unchanged readings repainted something");
 }
-} // namespace
+}   // namespace
 
 BENCHMARK_CAPTURE (paintMeteringRegion, Scale1x, 1.0f)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintMeteringRegion, Scale2x, 2.0f)->Unit (benchmark::kMillisecond);

@@ -63,7 +63,7 @@ void connect (MeteringRegion& region, PluginProcessor& p, LoudnessPanelRefresh& 
     { p.setExtraProperty (depth, ExtraIds::grStripRange); };
 
     const auto stored = p.getExtraPropertyValue ("EXTRA", ExtraIds::grStripRange).getValue();
-    if (!stored.isVoid())
+    if (! stored.isVoid())
         strip.restoreDepth ((float) stored);
 
     auto& panel = region.loudnessPanel;
@@ -91,4 +91,4 @@ void connect (MeteringRegion& region, PluginProcessor& p, LoudnessPanelRefresh& 
     panel.onMeterReferenceChanged = [&p] (bool on)
     { p.setMeterReference51 (on); };
 }
-} // namespace MeteringWiring
+}   // namespace MeteringWiring

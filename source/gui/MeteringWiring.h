@@ -20,4 +20,4 @@ LoudnessPanelRefresh::Readings readLoudness (PluginProcessor& processor);
     caller. */
 void connect (MeteringRegion& region, PluginProcessor& processor, LoudnessPanelRefresh& refresh,
               std::function<void()> afterRefresh = {});
-} // namespace MeteringWiring
+}   // namespace MeteringWiring

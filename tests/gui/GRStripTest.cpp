@@ -20,12 +20,12 @@ struct StripRig : MeterDisplayRig
             strip.timerCallback();
     }
 
-    void pressMinus() { GuiTestRig::click (strip, {(float) w() - 117.0f, 12.0f}); }
-    void pressPlus() { GuiTestRig::click (strip, {(float) w() - 67.0f, 12.0f}); }
+    void pressMinus() { GuiTestRig::click (strip, { (float) w() - 117.0f, 12.0f }); }
+    void pressPlus() { GuiTestRig::click (strip, { (float) w() - 67.0f, 12.0f }); }
 
-    GRStrip strip{theme};
+    GRStrip strip { theme };
 };
-} // namespace
+}   // namespace
 
 TEST (GRStrip, ScaleAndGridForEachDepth)
 {
@@ -40,12 +40,12 @@ TEST (GRStrip, ScaleAndGridForEachDepth)
         float db;
         float fraction;
     } cases[] = {
-        {0, -4, {0, -1, -2, -3, -4}, -2.0f, 0.5f},
-        {0, -4, {0, -1, -2, -3, -4}, -6.0f, 1.0f},
-        {0, -4, {0, -1, -2, -3, -4}, 1.0f, 0.0f},
-        {1, -6, {0, -2, -4, -6}, -3.0f, 0.5f},
-        {1, -8, {0, -2, -4, -6, -8}, -2.0f, 0.25f},
-        {1, -12, {0, -3, -6, -9, -12}, -9.0f, 0.75f},
+        { 0, -4, { 0, -1, -2, -3, -4 }, -2.0f, 0.5f },
+        { 0, -4, { 0, -1, -2, -3, -4 }, -6.0f, 1.0f },
+        { 0, -4, { 0, -1, -2, -3, -4 }, 1.0f, 0.0f },
+        { 1, -6, { 0, -2, -4, -6 }, -3.0f, 0.5f },
+        { 1, -8, { 0, -2, -4, -6, -8 }, -2.0f, 0.25f },
+        { 1, -12, { 0, -3, -6, -9, -12 }, -9.0f, 0.75f },
     };
 
     for (const auto& c : cases)
@@ -66,7 +66,7 @@ TEST (GRStrip, SustainedReductionFillsTheStripToItsDepth)
 {
     StripRig rig;
     rig.strip.source = []
-    { return GRSample{-2.0f, -2.0f}; };
+    { return GRSample { -2.0f, -2.0f }; };
     rig.tick (GRStrip::numColumns);
 
     // Depth -4: -2 dB fills the upper half. Probe between the dashed grid lines.
@@ -88,11 +88,11 @@ TEST (GRStrip, DepthButtonsStopAtTheEndsOfTheTable)
     rig.strip.onRangeChanged = [&] (int depth)
     { reported.push_back (depth); };
 
-    rig.pressPlus(); // already at -4
+    rig.pressPlus();   // already at -4
     for (int i = 0; i < 4; ++i)
-        rig.pressMinus(); // the fourth is at -12 already
+        rig.pressMinus();   // the fourth is at -12 already
 
-    EXPECT_EQ (reported, (std::vector<int>{-6, -8, -12}));
+    EXPECT_EQ (reported, (std::vector<int> { -6, -8, -12 }));
     EXPECT_EQ (rig.strip.getDepthDb(), -12);
 
     // The disabled "−" is drawn at the frame level, the enabled "+" brighter (inside the outlines,
@@ -107,8 +107,8 @@ TEST (GRStrip, DepthButtonsStopAtTheEndsOfTheTable)
         return brightest;
     };
 
-    const int minusText = brightestGreen ({2 * (rig.w() - 124) + 4, 15, 20, 20});
-    const int plusText = brightestGreen ({2 * (rig.w() - 74) + 4, 15, 20, 20});
+    const int minusText = brightestGreen ({ 2 * (rig.w() - 124) + 4, 15, 20, 20 });
+    const int plusText = brightestGreen ({ 2 * (rig.w() - 74) + 4, 15, 20, 20 });
     EXPECT_LE (minusText, rig.level (0.18f).getGreen() + 2);
     EXPECT_GE (plusText, rig.level (0.3f).getGreen() - 2);
 }
@@ -120,14 +120,14 @@ TEST (GRStrip, StoredDepthRestoresToTheNearestTableEntry)
         float stored;
         int depth;
     } cases[] = {
-        {-7.0f, -6}, // equal distance to -6 and -8: the lower index
-        {-20.0f, -12},
-        {0.0f, -4},
-        {3.0f, -4},
-        {-5.0f, -4},
-        {-10.0f, -8},
-        {-8.4f, -8},
-        {std::numeric_limits<float>::quiet_NaN(), -4},
+        { -7.0f, -6 },   // equal distance to -6 and -8: the lower index
+        { -20.0f, -12 },
+        { 0.0f, -4 },
+        { 3.0f, -4 },
+        { -5.0f, -4 },
+        { -10.0f, -8 },
+        { -8.4f, -8 },
+        { std::numeric_limits<float>::quiet_NaN(), -4 },
     };
 
     for (const auto& c : cases)
@@ -165,7 +165,7 @@ TEST (GRStrip, MarkersTakeTheColumnPeakAndAgeOut)
 
     // A click at the right edge marks the newest column; it reaches the left edge after 179
     // ticks and is gone on the next.
-    GuiTestRig::click (rig.strip, {(float) rig.w() - 10.0f, 100.0f});
+    GuiTestRig::click (rig.strip, { (float) rig.w() - 10.0f, 100.0f });
     ASSERT_EQ (rig.strip.getMarkers().size(), 1u);
     EXPECT_EQ (rig.strip.getMarkers()[0].position, 179);
     EXPECT_NEAR (rig.strip.getMarkers()[0].value, -1.8f, 1.0e-4f);
@@ -177,11 +177,11 @@ TEST (GRStrip, MarkersTakeTheColumnPeakAndAgeOut)
     EXPECT_TRUE (rig.strip.getMarkers().empty());
 
     // Left of the plot a press marks nothing; the 17th marker pushes out the oldest.
-    GuiTestRig::click (rig.strip, {29.0f, 100.0f});
+    GuiTestRig::click (rig.strip, { 29.0f, 100.0f });
     EXPECT_TRUE (rig.strip.getMarkers().empty());
 
     for (int i = 0; i < 17; ++i)
-        GuiTestRig::click (rig.strip, {40.0f + 20.0f * (float) i, 100.0f});
+        GuiTestRig::click (rig.strip, { 40.0f + 20.0f * (float) i, 100.0f });
 
     ASSERT_EQ (rig.strip.getMarkers().size(), 16u);
     EXPECT_EQ (rig.strip.getMarkers().front().position, rig.strip.columnAt (60));
@@ -192,7 +192,7 @@ TEST (GRStrip, MarkerLabelsStackInsteadOfOverlapping)
 {
     StripRig rig;
     for (int i = 0; i < 3; ++i)
-        GuiTestRig::click (rig.strip, {200.0f, 60.0f});
+        GuiTestRig::click (rig.strip, { 200.0f, 60.0f });
 
     auto boxes = rig.strip.markerLabelBoxes();
     ASSERT_EQ (boxes.size(), 3u);
@@ -203,7 +203,7 @@ TEST (GRStrip, MarkerLabelsStackInsteadOfOverlapping)
 
     // Near the bottom the labels stay inside the plot, the last ones resting on its floor.
     for (int i = 0; i < 10; ++i)
-        GuiTestRig::click (rig.strip, {200.0f, (float) rig.h() - 20.0f});
+        GuiTestRig::click (rig.strip, { 200.0f, (float) rig.h() - 20.0f });
 
     boxes = rig.strip.markerLabelBoxes();
     for (const auto& b : boxes)
@@ -212,7 +212,7 @@ TEST (GRStrip, MarkerLabelsStackInsteadOfOverlapping)
 
     // At the right edge a label is pulled inside the plot.
     StripRig edge;
-    GuiTestRig::click (edge.strip, {(float) edge.w() - 10.0f, 100.0f});
+    GuiTestRig::click (edge.strip, { (float) edge.w() - 10.0f, 100.0f });
     EXPECT_FLOAT_EQ (edge.strip.markerLabelBoxes()[0].getRight(), (float) edge.w() - 10.0f);
 
     GuiTestRig::snapshot (rig.strip, "grstrip-stacked-markers");
@@ -223,7 +223,7 @@ TEST (GRStrip, AFlatStripIsNotRepaintedWhileNothingMoves)
     StripRig rig;
     float value = 0.0f;
     rig.strip.source = [&]
-    { return GRSample{value, value}; };
+    { return GRSample { value, value }; };
 
     rig.tick();
     EXPECT_TRUE (rig.strip.getLastRefreshArea().isEmpty()) << "0 dB into an all-0 dB strip";
@@ -239,7 +239,7 @@ TEST (GRStrip, AFlatStripIsNotRepaintedWhileNothingMoves)
     EXPECT_TRUE (rig.strip.getLastRefreshArea().isEmpty());
 
     // A marker moves with the picture.
-    GuiTestRig::click (rig.strip, {200.0f, 100.0f});
+    GuiTestRig::click (rig.strip, { 200.0f, 100.0f });
     rig.tick();
     EXPECT_FALSE (rig.strip.getLastRefreshArea().isEmpty());
 }
@@ -251,18 +251,18 @@ TEST (GRStrip, HoverOverTheButtons)
     rig.strip.onHoverText = [&] (const juce::String& t)
     { shown = t; };
 
-    rig.strip.mouseEnter (GuiTestRig::mouseEvent (rig.strip, {100.0f, 100.0f}));
+    rig.strip.mouseEnter (GuiTestRig::mouseEvent (rig.strip, { 100.0f, 100.0f }));
     EXPECT_EQ (shown, "6 seconds of gain reduction history");
 
-    rig.strip.mouseMove (GuiTestRig::mouseEvent (rig.strip, {(float) rig.w() - 120.0f, 6.0f}));
+    rig.strip.mouseMove (GuiTestRig::mouseEvent (rig.strip, { (float) rig.w() - 120.0f, 6.0f }));
     EXPECT_EQ (rig.strip.getHoveredButton(), 1);
-    rig.strip.mouseMove (GuiTestRig::mouseEvent (rig.strip, {(float) rig.w() - 70.0f, 19.0f}));
+    rig.strip.mouseMove (GuiTestRig::mouseEvent (rig.strip, { (float) rig.w() - 70.0f, 19.0f }));
     EXPECT_EQ (rig.strip.getHoveredButton(), 2);
-    rig.strip.mouseMove (GuiTestRig::mouseEvent (rig.strip, {(float) rig.w() - 70.0f, 19.5f}));
+    rig.strip.mouseMove (GuiTestRig::mouseEvent (rig.strip, { (float) rig.w() - 70.0f, 19.5f }));
     EXPECT_EQ (rig.strip.getHoveredButton(), 0);
 
-    rig.strip.mouseMove (GuiTestRig::mouseEvent (rig.strip, {(float) rig.w() - 120.0f, 6.0f}));
-    rig.strip.mouseExit (GuiTestRig::mouseEvent (rig.strip, {-5.0f, 6.0f}));
+    rig.strip.mouseMove (GuiTestRig::mouseEvent (rig.strip, { (float) rig.w() - 120.0f, 6.0f }));
+    rig.strip.mouseExit (GuiTestRig::mouseEvent (rig.strip, { -5.0f, 6.0f }));
     EXPECT_EQ (shown, juce::String());
     EXPECT_EQ (rig.strip.getHoveredButton(), 0);
 }

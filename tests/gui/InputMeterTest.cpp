@@ -20,12 +20,12 @@ struct InputMeterRig : MeterDisplayRig
     int pixelsInLeftBar (juce::Colour c)
     {
         const auto image = GuiTestRig::paint (meter);
-        return GuiTestRig::countPixelsNear (image, {17, 15, 10, barHeight() + 1}, c, 4);
+        return GuiTestRig::countPixelsNear (image, { 17, 15, 10, barHeight() + 1 }, c, 4);
     }
 
-    InputMeter meter{theme};
+    InputMeter meter { theme };
 };
-} // namespace
+}   // namespace
 
 TEST (InputMeter, HeldPeakReadouts)
 {
@@ -34,13 +34,13 @@ TEST (InputMeter, HeldPeakReadouts)
         float hold;
         juce::String text;
     } cases[] = {
-        {-3.04f, minus + "3.0"},
-        {-140.0f, minus + "140.0"},
-        {-139.96f, minus + "140.0"},
-        {-139.9f, minus + "139.9"},
-        {0.4f, "0.4"},
-        {0.0f, "0.0"},
-        {std::numeric_limits<float>::quiet_NaN(), minus + "140.0"},
+        { -3.04f, minus + "3.0" },
+        { -140.0f, minus + "140.0" },
+        { -139.96f, minus + "140.0" },
+        { -139.9f, minus + "139.9" },
+        { 0.4f, "0.4" },
+        { 0.0f, "0.0" },
+        { std::numeric_limits<float>::quiet_NaN(), minus + "140.0" },
     };
 
     for (const auto& c : cases)
@@ -59,11 +59,11 @@ TEST (InputMeter, FillAndHoldFollowTheSixtyDecibelScale)
         float fillFraction;
         bool holdShown;
     } cases[] = {
-        {-60.0f, -60.0f, 0.0f, false},
-        {-80.0f, -140.0f, 0.0f, false},
-        {-30.0f, -12.0f, 0.5f, true},
-        {0.0f, -1.0f, 1.0f, true},
-        {6.0f, 3.0f, 1.0f, true},
+        { -60.0f, -60.0f, 0.0f, false },
+        { -80.0f, -140.0f, 0.0f, false },
+        { -30.0f, -12.0f, 0.5f, true },
+        { 0.0f, -1.0f, 1.0f, true },
+        { 6.0f, 3.0f, 1.0f, true },
     };
 
     for (const auto& c : cases)
@@ -84,12 +84,12 @@ TEST (InputMeter, ClickOnABarClearsOnlyThatSide)
     rig.meter.onResetPeak = [&] (bool right)
     { resets.push_back (right); };
 
-    GuiTestRig::click (rig.meter, {60.0f, 100.0f});
-    GuiTestRig::click (rig.meter, {30.0f, 100.0f}); // between the bars
-    GuiTestRig::click (rig.meter, {16.0f, 5.0f});   // the left bar's readout
-    GuiTestRig::click (rig.meter, {67.0f, 100.0f}); // just right of the right bar
+    GuiTestRig::click (rig.meter, { 60.0f, 100.0f });
+    GuiTestRig::click (rig.meter, { 30.0f, 100.0f });   // between the bars
+    GuiTestRig::click (rig.meter, { 16.0f, 5.0f });   // the left bar's readout
+    GuiTestRig::click (rig.meter, { 67.0f, 100.0f });   // just right of the right bar
 
-    EXPECT_EQ (resets, (std::vector<bool>{true, false}));
+    EXPECT_EQ (resets, (std::vector<bool> { true, false }));
 }
 
 TEST (InputMeter, HoverTextAndCursor)
@@ -99,14 +99,14 @@ TEST (InputMeter, HoverTextAndCursor)
     rig.meter.onHoverText = [&] (const juce::String& t)
     { shown = t; };
 
-    rig.meter.mouseEnter (GuiTestRig::mouseEvent (rig.meter, {20.0f, 50.0f}));
+    rig.meter.mouseEnter (GuiTestRig::mouseEvent (rig.meter, { 20.0f, 50.0f }));
     EXPECT_EQ (shown, juce::String::fromUTF8 ("Input peak \xe2\x80\x94 sample peak with hold. Click to reset."));
     EXPECT_EQ (rig.meter.getHoveredBar(), 0);
 
-    rig.meter.mouseMove (GuiTestRig::mouseEvent (rig.meter, {40.0f, 50.0f}));
+    rig.meter.mouseMove (GuiTestRig::mouseEvent (rig.meter, { 40.0f, 50.0f }));
     EXPECT_EQ (rig.meter.getHoveredBar(), -1);
 
-    rig.meter.mouseExit (GuiTestRig::mouseEvent (rig.meter, {100.0f, 50.0f}));
+    rig.meter.mouseExit (GuiTestRig::mouseEvent (rig.meter, { 100.0f, 50.0f }));
     EXPECT_EQ (shown, juce::String());
 }
 
@@ -116,8 +116,8 @@ TEST (InputMeter, RefreshRepaintsOnlyTheBarThatChanged)
     float rightLevel = -20.0f;
     rig.meter.onRefresh = [&] (InputMeter& m)
     {
-        m.level = {-20.0f, rightLevel};
-        m.peakHold = {-6.0f, -6.0f};
+        m.level = { -20.0f, rightLevel };
+        m.peakHold = { -6.0f, -6.0f };
     };
 
     rig.meter.timerCallback();

@@ -62,21 +62,21 @@ struct PanelRig : MeterDisplayRig
 
     int y (int type) const { return Panel::rowY (type, panel.getRowLayout()); }
 
-    void clickRow (int type, float x = 100.0f) { GuiTestRig::click (panel, {x, (float) y (type) + 11.0f}); }
+    void clickRow (int type, float x = 100.0f) { GuiTestRig::click (panel, { x, (float) y (type) + 11.0f }); }
 
     /** Pixels near a colour in the right-hand value area of a row. */
     int valuePixels (int type, juce::Colour c, int tolerance = 3)
     {
         const auto image = GuiTestRig::paint (panel);
-        return GuiTestRig::countPixelsNear (image, {120, y (type) + 2, 76, 18}, c, tolerance);
+        return GuiTestRig::countPixelsNear (image, { 120, y (type) + 2, 76, 18 }, c, tolerance);
     }
 
-    Panel panel{theme};
+    Panel panel { theme };
     LoudnessPanelRefresh refresh;
     Readings readings = stereoReadings();
     std::vector<Panel::ResetTarget> resets;
 };
-} // namespace
+}   // namespace
 
 TEST (LoudnessPanel, RowPositionsForEachLayout)
 {
@@ -87,13 +87,13 @@ TEST (LoudnessPanel, RowPositionsForEachLayout)
         M,
         A,
         R
-    }; // stereo, 5.1, mono, 7.1.4 with the 5.1 choice, 7.1.4 measuring on 5.1
+    };   // stereo, 5.1, mono, 7.1.4 with the 5.1 choice, 7.1.4 measuring on 5.1
     const Panel::RowLayout layouts[] = {
-        {true, false, false, false},
-        {false, true, false, false},
-        {false, false, false, false},
-        {false, true, true, false},
-        {false, true, true, true},
+        { true, false, false, false },
+        { false, true, false, false },
+        { false, false, false, false },
+        { false, true, true, false },
+        { false, true, true, true },
     };
 
     // clang-format off
@@ -121,14 +121,14 @@ TEST (LoudnessPanel, RowPositionsForEachLayout)
     // clang-format on
 
     for (const auto& [type, ys] : expected)
-        for (int l : {S, F, M, A, R})
+        for (int l : { S, F, M, A, R })
             EXPECT_EQ (Panel::rowY (type, layouts[l]), ys[(size_t) l]) << "type " << type << " layout " << l;
 }
 
 TEST (LoudnessPanel, HitTestByRowBand)
 {
-    const Panel::RowLayout stereo{true, false, false, false}, surround{false, true, false, false},
-        mono{false, false, false, false}, folded{false, true, true, true};
+    const Panel::RowLayout stereo { true, false, false, false }, surround { false, true, false, false },
+        mono { false, false, false, false }, folded { false, true, true, true };
 
     const struct
     {
@@ -136,28 +136,28 @@ TEST (LoudnessPanel, HitTestByRowBand)
         float y;
         int type;
     } cases[] = {
-        {stereo, -0.5f, Panel::noRow},
-        {stereo, 0.0f, Panel::peakOutRow},
-        {stereo, 21.9f, Panel::peakOutRow},
-        {stereo, 22.0f, Panel::correlationRow},
-        {stereo, 45.9f, Panel::correlationRow},
-        {stereo, 46.0f, Panel::grSlowRow},
-        {stereo, 112.0f, Panel::grMaxRow}, // the GR MAX band reaches down to TRIM
-        {stereo, 180.0f, Panel::tpMaxRow}, // ... and TP MAX's to LUFS-I
-        {stereo, 320.0f, Panel::resetRow},
-        {stereo, 341.9f, Panel::resetRow},
-        {stereo, 342.0f, Panel::noRow},
-        {surround, 30.0f, Panel::lfePeakRow},
-        {surround, 44.0f, Panel::noRow}, // the gap above GR SLOW
-        {mono, 22.0f, Panel::noRow},
-        {mono, 24.0f, Panel::grSlowRow},
-        {mono, 300.0f, Panel::resetRow},
-        {folded, 200.0f, Panel::lufsIRow},
-        {folded, 206.0f, Panel::tpOutRow},
-        {folded, 228.0f, Panel::referenceRow},
-        {folded, 249.9f, Panel::referenceRow},
-        {folded, 250.0f, Panel::matchRow},
-        {folded, 385.9f, Panel::resetRow},
+        { stereo, -0.5f, Panel::noRow },
+        { stereo, 0.0f, Panel::peakOutRow },
+        { stereo, 21.9f, Panel::peakOutRow },
+        { stereo, 22.0f, Panel::correlationRow },
+        { stereo, 45.9f, Panel::correlationRow },
+        { stereo, 46.0f, Panel::grSlowRow },
+        { stereo, 112.0f, Panel::grMaxRow },   // the GR MAX band reaches down to TRIM
+        { stereo, 180.0f, Panel::tpMaxRow },   // ... and TP MAX's to LUFS-I
+        { stereo, 320.0f, Panel::resetRow },
+        { stereo, 341.9f, Panel::resetRow },
+        { stereo, 342.0f, Panel::noRow },
+        { surround, 30.0f, Panel::lfePeakRow },
+        { surround, 44.0f, Panel::noRow },   // the gap above GR SLOW
+        { mono, 22.0f, Panel::noRow },
+        { mono, 24.0f, Panel::grSlowRow },
+        { mono, 300.0f, Panel::resetRow },
+        { folded, 200.0f, Panel::lufsIRow },
+        { folded, 206.0f, Panel::tpOutRow },
+        { folded, 228.0f, Panel::referenceRow },
+        { folded, 249.9f, Panel::referenceRow },
+        { folded, 250.0f, Panel::matchRow },
+        { folded, 385.9f, Panel::resetRow },
     };
 
     for (const auto& c : cases)
@@ -167,24 +167,24 @@ TEST (LoudnessPanel, HitTestByRowBand)
 TEST (LoudnessPanel, RowClicksAskForTheirReset)
 {
     PanelRig rig;
-    rig.show (immersiveReadings (true)); // every clickable readout is shown
+    rig.show (immersiveReadings (true));   // every clickable readout is shown
 
     const struct
     {
         int type;
         std::vector<Panel::ResetTarget> targets;
     } cases[] = {
-        {Panel::grMaxRow, {Panel::ResetTarget::grMax}},
-        {Panel::trimPeakRow, {Panel::ResetTarget::trimPeak}},
-        {Panel::tpMaxRow, {Panel::ResetTarget::tpMax}},
-        {Panel::lufsIRow, {Panel::ResetTarget::integrated}},
-        {Panel::lraRow, {Panel::ResetTarget::lra}},
-        {Panel::lfePeakRow, {Panel::ResetTarget::lfePeak}},
-        {Panel::tpOutRow, {Panel::ResetTarget::tpOut}},
-        {Panel::peakOutRow, {}},
-        {Panel::grSlowRow, {}},
-        {Panel::lufsSRow, {}},
-        {Panel::plrRow, {}},
+        { Panel::grMaxRow, { Panel::ResetTarget::grMax } },
+        { Panel::trimPeakRow, { Panel::ResetTarget::trimPeak } },
+        { Panel::tpMaxRow, { Panel::ResetTarget::tpMax } },
+        { Panel::lufsIRow, { Panel::ResetTarget::integrated } },
+        { Panel::lraRow, { Panel::ResetTarget::lra } },
+        { Panel::lfePeakRow, { Panel::ResetTarget::lfePeak } },
+        { Panel::tpOutRow, { Panel::ResetTarget::tpOut } },
+        { Panel::peakOutRow, {} },
+        { Panel::grSlowRow, {} },
+        { Panel::lufsSRow, {} },
+        { Panel::plrRow, {} },
     };
 
     for (const auto& c : cases)
@@ -211,14 +211,14 @@ TEST (LoudnessPanel, TheWholeResetBandResetsEverything)
     PanelRig rig;
     rig.show (stereoReadings());
 
-    GuiTestRig::click (rig.panel, {2.0f, 330.0f}); // far left of the button
-    EXPECT_EQ (rig.resets, (std::vector<Panel::ResetTarget>{Panel::ResetTarget::all}));
+    GuiTestRig::click (rig.panel, { 2.0f, 330.0f });   // far left of the button
+    EXPECT_EQ (rig.resets, (std::vector<Panel::ResetTarget> { Panel::ResetTarget::all }));
     EXPECT_FALSE (rig.panel.isResetPressed()) << "released on mouse up";
     EXPECT_TRUE (rig.panel.isFlashing (Panel::resetRow));
 
-    rig.panel.mouseDown (GuiTestRig::mouseEvent (rig.panel, {150.0f, 340.0f}));
+    rig.panel.mouseDown (GuiTestRig::mouseEvent (rig.panel, { 150.0f, 340.0f }));
     EXPECT_TRUE (rig.panel.isResetPressed());
-    rig.panel.mouseUp (GuiTestRig::mouseEvent (rig.panel, {150.0f, 340.0f}));
+    rig.panel.mouseUp (GuiTestRig::mouseEvent (rig.panel, { 150.0f, 340.0f }));
     EXPECT_FALSE (rig.panel.isResetPressed());
     EXPECT_EQ (rig.resets.size(), 2u);
 }
@@ -231,19 +231,19 @@ TEST (LoudnessPanel, CorrelationWarningStates)
         float correlation;
         int state;
     } sequence[] = {
-        {0.5f, 0},
-        {0.1f, 0},
-        {0.05f, 1},
-        {0.12f, 1},
-        {0.15f, 0},
-        {-0.2f, 2},
-        {-0.06f, 2},
-        {-0.05f, 1},
-        {-0.11f, 2},
-        {0.9f, 1},
-        {0.9f, 0},
-        {-0.1f, 1},
-        {std::numeric_limits<float>::quiet_NaN(), 1},
+        { 0.5f, 0 },
+        { 0.1f, 0 },
+        { 0.05f, 1 },
+        { 0.12f, 1 },
+        { 0.15f, 0 },
+        { -0.2f, 2 },
+        { -0.06f, 2 },
+        { -0.05f, 1 },
+        { -0.11f, 2 },
+        { 0.9f, 1 },
+        { 0.9f, 0 },
+        { -0.1f, 1 },
+        { std::numeric_limits<float>::quiet_NaN(), 1 },
     };
 
     PanelRig rig;
@@ -288,13 +288,13 @@ TEST (LoudnessPanel, MatchFigureAndTrimButtonWithHysteresis)
         float m;
         bool shown;
     } steps[] = {
-        {-0.05f, true}, // inside the band: keeps its state
-        {-0.01f, false},
-        {-0.05f, false},
-        {-0.11f, true},
-        {-0.015f, false},
-        {2.0f, false},
-        {-1.0f, true},
+        { -0.05f, true },   // inside the band: keeps its state
+        { -0.01f, false },
+        { -0.05f, false },
+        { -0.11f, true },
+        { -0.015f, false },
+        { 2.0f, false },
+        { -1.0f, true },
     };
 
     for (const auto& s : steps)
@@ -319,12 +319,12 @@ TEST (LoudnessPanel, TrimButtonCommitsOnlyWhenShownAndHit)
     rig.panel.onCommitTrim = [&]
     { ++commits; };
 
-    rig.show (withMatch (stereoReadings(), -20.0f, -20.0f)); // no match: no button
+    rig.show (withMatch (stereoReadings(), -20.0f, -20.0f));   // no match: no button
     GuiTestRig::click (rig.panel, rig.panel.trimButtonArea().getCentre());
     EXPECT_EQ (commits, 0);
 
     rig.show (withMatch (stereoReadings(), -20.0f, -14.0f));
-    GuiTestRig::click (rig.panel, {20.0f, (float) rig.y (Panel::matchRow) + 11.0f}); // the row, not the button
+    GuiTestRig::click (rig.panel, { 20.0f, (float) rig.y (Panel::matchRow) + 11.0f });   // the row, not the button
     EXPECT_EQ (commits, 0);
     GuiTestRig::click (rig.panel, rig.panel.trimButtonArea().getCentre());
     EXPECT_EQ (commits, 1);
@@ -336,7 +336,7 @@ TEST (LoudnessPanel, TrimButtonCommitsOnlyWhenShownAndHit)
     rig.panel.mouseMove (GuiTestRig::mouseEvent (rig.panel, rig.panel.trimButtonArea().getCentre()));
     EXPECT_TRUE (rig.panel.trimButtonHovered);
     EXPECT_EQ (shown, "Commit the current loudness match into TRIM. One press applies once.");
-    rig.panel.mouseMove (GuiTestRig::mouseEvent (rig.panel, {10.0f, (float) rig.y (Panel::matchRow) + 11.0f}));
+    rig.panel.mouseMove (GuiTestRig::mouseEvent (rig.panel, { 10.0f, (float) rig.y (Panel::matchRow) + 11.0f }));
     EXPECT_TRUE (shown.startsWith ("Input minus output"));
 
     rig.panel.mouseMove (GuiTestRig::mouseEvent (rig.panel, rig.panel.trimButtonArea().getCentre()));
@@ -355,7 +355,7 @@ TEST (LoudnessPanel, EngagedMatchShowsDriftAndPulses)
 
     rig.show (r);
     EXPECT_TRUE (rig.panel.driftMode);
-    EXPECT_FLOAT_EQ (rig.panel.matchValue, 1.0f); // -5 now against -6 at capture
+    EXPECT_FLOAT_EQ (rig.panel.matchValue, 1.0f);   // -5 now against -6 at capture
     EXPECT_EQ (rig.panel.matchPulseUntil, Panel::nowMs() + 2000.0);
     EXPECT_TRUE (Panel::helpTextFor (Panel::matchRow, true).startsWith ("How far the held match has drifted"));
 
@@ -424,15 +424,15 @@ TEST (LoudnessPanel, LayoutNames)
         int lfe;
         const char* name;
     } cases[] = {
-        {Set::mono(), 0, "MONO"},
-        {Set::stereo(), 0, "STEREO"},
-        {Set::createLCR(), 0, "LCR"},
-        {Set::quadraphonic(), 0, "QUAD"},
-        {Set::create5point1(), 1, "5.1"},
-        {Set::create7point1point4(), 1, "7.1.4"},
-        {Set::create9point1point6(), 1, "9.1.6"},
-        {Set::create6point0(), 0, "6.0 (6ch)"},
-        {Set::disabled(), 0, "-"},
+        { Set::mono(), 0, "MONO" },
+        { Set::stereo(), 0, "STEREO" },
+        { Set::createLCR(), 0, "LCR" },
+        { Set::quadraphonic(), 0, "QUAD" },
+        { Set::create5point1(), 1, "5.1" },
+        { Set::create7point1point4(), 1, "7.1.4" },
+        { Set::create9point1point6(), 1, "9.1.6" },
+        { Set::create6point0(), 0, "6.0 (6ch)" },
+        { Set::disabled(), 0, "-" },
     };
 
     for (const auto& c : cases)
@@ -481,7 +481,7 @@ TEST (LoudnessPanel, TruePeakDotBlinksWhileOverAndStopsOnClick)
     rig.clickRow (Panel::tpMaxRow);
     EXPECT_TRUE (rig.panel.tpSteady);
     EXPECT_TRUE (dim());
-    EXPECT_EQ (rig.resets, (std::vector<Panel::ResetTarget>{Panel::ResetTarget::tpMax}));
+    EXPECT_EQ (rig.resets, (std::vector<Panel::ResetTarget> { Panel::ResetTarget::tpMax }));
 }
 
 TEST (LoudnessPanel, ReferenceSwitchChoosesByHalf)
@@ -496,14 +496,14 @@ TEST (LoudnessPanel, ReferenceSwitchChoosesByHalf)
     const auto box = [&]
     { return rig.panel.referenceSwitchArea(); };
     ASSERT_FALSE (box().isEmpty());
-    GuiTestRig::click (rig.panel, {box().getCentreX() + 5.0f, box().getCentreY()});
+    GuiTestRig::click (rig.panel, { box().getCentreX() + 5.0f, box().getCentreY() });
     EXPECT_TRUE (rig.panel.foldDownActive) << "shown at once, before the processor answers";
     EXPECT_EQ (box().getY(), (float) rig.y (Panel::tpOutRow) + 24.0f);
-    GuiTestRig::click (rig.panel, {box().getCentreX(), box().getCentreY()}); // the middle counts as 5.1
-    GuiTestRig::click (rig.panel, {10.0f, box().getCentreY()});              // the row, not the switch
-    GuiTestRig::click (rig.panel, {box().getX() + 3.0f, box().getCentreY()});
+    GuiTestRig::click (rig.panel, { box().getCentreX(), box().getCentreY() });   // the middle counts as 5.1
+    GuiTestRig::click (rig.panel, { 10.0f, box().getCentreY() });   // the row, not the switch
+    GuiTestRig::click (rig.panel, { box().getX() + 3.0f, box().getCentreY() });
 
-    EXPECT_EQ (requests, (std::vector<bool>{true, false}));
+    EXPECT_EQ (requests, (std::vector<bool> { true, false }));
     EXPECT_FALSE (rig.panel.foldDownActive);
 }
 
@@ -516,14 +516,14 @@ TEST (LoudnessPanel, TypedTrimNeverCarriesANonFiniteValue)
         double value;
         const char* shown;
     } cases[] = {
-        {"-3.5", -3.5, "-3.5"},
-        {" +4 dB", 4.0, "4.0"},
-        {"-20", -12.0, "-12.0"},
-        {"nan", 0.0, "0.0"},
-        {"2", 2.0, "2.0"},
-        {"inf", 0.0, "0.0"},
-        {"1e999", 0.0, "0.0"},
-        {"abc", 0.0, "0.0"},
+        { "-3.5", -3.5, "-3.5" },
+        { " +4 dB", 4.0, "4.0" },
+        { "-20", -12.0, "-12.0" },
+        { "nan", 0.0, "0.0" },
+        { "2", 2.0, "2.0" },
+        { "inf", 0.0, "0.0" },
+        { "1e999", 0.0, "0.0" },
+        { "abc", 0.0, "0.0" },
     };
 
     for (const auto& c : cases)
@@ -546,11 +546,11 @@ TEST (LoudnessPanel, TrimKnobFollowsItsRow)
         Readings readings;
         int top;
     } cases[] = {
-        {stereoReadings(), 116},
-        {immersiveReadings (true), 116},
-        {[]
-         { Readings r; r.layoutName = "MONO"; return r; }(),
-         94},
+        { stereoReadings(), 116 },
+        { immersiveReadings (true), 116 },
+        { []
+          { Readings r; r.layoutName = "MONO"; return r; }(),
+          94 },
     };
 
     for (const auto& c : cases)

@@ -47,15 +47,15 @@ struct LoudMoment
         const float t = (float) tick / 30.0f;
         const float sustained = -juce::jmax (0.0f, 1.6f + 1.2f * std::sin (t * 1.3f) + 0.4f * std::sin (t * 5.1f));
         const float grip = (tick % 11 == 0 || tick % 17 == 0) ? 1.0f + 2.5f * std::abs (std::sin (t * 3.7f)) : 0.0f;
-        return {sustained, sustained - grip};
+        return { sustained, sustained - grip };
     }
 
     static void feed (MeteringRegion& region, PhosphorTheme&, const LoudnessPanelRefresh::Readings& readings)
     {
         region.inputMeter.onRefresh = [] (InputMeter& m)
         {
-            m.level = {-8.3f, -9.6f};
-            m.peakHold = {-2.1f, -0.04f};
+            m.level = { -8.3f, -9.6f };
+            m.peakHold = { -2.1f, -0.04f };
         };
         region.inputMeter.timerCallback();
 
@@ -66,9 +66,9 @@ struct LoudMoment
         {
             region.grStrip.timerCallback();
             if (i == 120)
-                GuiTestRig::click (region.grStrip, {region.grStrip.columnX (179), 70.0f});
+                GuiTestRig::click (region.grStrip, { region.grStrip.columnX (179), 70.0f });
             if (i == 150)
-                GuiTestRig::click (region.grStrip, {region.grStrip.columnX (170), 70.0f});
+                GuiTestRig::click (region.grStrip, { region.grStrip.columnX (170), 70.0f });
         }
         region.grStrip.source = nullptr;
 
@@ -80,7 +80,7 @@ struct LoudMoment
         region.loudnessPanel.trimSlider.setValue (-1.5, juce::sendNotificationSync);
     }
 };
-} // namespace
+}   // namespace
 
 TEST (MeteringRegion, SharesItsWidthBetweenTheDisplays)
 {
@@ -92,10 +92,10 @@ TEST (MeteringRegion, SharesItsWidthBetweenTheDisplays)
         int w;
         juce::Rectangle<int> meter, strip, panel;
     } cases[] = {
-        {760, {0, 0, 80, 379}, {88, 0, 464, 379}, {560, 0, 200, 379}},
-        {300, {0, 0, 80, 379}, {88, 0, 4, 379}, {100, 0, 200, 379}},
-        {100, {0, 0, 80, 379}, {88, 0, 0, 379}, {88, 0, 12, 379}},
-        {50, {0, 0, 50, 379}, {50, 0, 0, 379}, {50, 0, 0, 379}},
+        { 760, { 0, 0, 80, 379 }, { 88, 0, 464, 379 }, { 560, 0, 200, 379 } },
+        { 300, { 0, 0, 80, 379 }, { 88, 0, 4, 379 }, { 100, 0, 200, 379 } },
+        { 100, { 0, 0, 80, 379 }, { 88, 0, 0, 379 }, { 88, 0, 12, 379 } },
+        { 50, { 0, 0, 50, 379 }, { 50, 0, 0, 379 }, { 50, 0, 0, 379 } },
     };
 
     for (const auto& c : cases)
@@ -115,12 +115,12 @@ TEST (MeteringRegion, SnapshotsOfALoudMoment)
         const char* layout;
         bool lfe, exceeds51, on51;
     } layouts[] = {
-        {"stereo", "STEREO", false, false, false},
-        {"5.1", "5.1", true, false, false},
-        {"7.1.4-ref51", "7.1.4", true, true, true},
+        { "stereo", "STEREO", false, false, false },
+        { "5.1", "5.1", true, false, false },
+        { "7.1.4-ref51", "7.1.4", true, true, true },
     };
 
-    for (const auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+    for (const auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
     {
         for (const auto& l : layouts)
         {
@@ -134,7 +134,7 @@ TEST (MeteringRegion, SnapshotsOfALoudMoment)
             LoudMoment::feed (region, rig.theme, LoudMoment::loudness (l.layout, l.lfe, l.exceeds51, l.on51));
 
             const juce::String theme = type == PhosphorThemeType::P3Amber ? "amber" : "green";
-            for (const float scale : {1.0f, 2.0f})
+            for (const float scale : { 1.0f, 2.0f })
             {
                 const auto name = "metering-" + theme + "-" + l.name + "-" + juce::String ((int) scale) + "x";
                 const auto image = GuiTestRig::snapshot (region, name, scale);
@@ -142,7 +142,7 @@ TEST (MeteringRegion, SnapshotsOfALoudMoment)
 
                 // Every display drew something of its own on the background.
                 const auto bg = rig.theme.getBackground();
-                for (auto* c : std::initializer_list<juce::Component*>{&region.inputMeter, &region.grStrip, &region.loudnessPanel})
+                for (auto* c : std::initializer_list<juce::Component*> { &region.inputMeter, &region.grStrip, &region.loudnessPanel })
                     EXPECT_GT (GuiTestRig::countPixelsDifferentFrom (image, (c->getBounds().toFloat() * scale).toNearestInt(), bg), 100) << name;
             }
         }

@@ -13,8 +13,8 @@ namespace Id = ParameterIds;
 
 struct WiredRig : MeterDisplayRig
 {
-    explicit WiredRig (juce::AudioChannelSet layout = juce::AudioChannelSet::stereo())
-        : audio (layout)
+    explicit WiredRig (juce::AudioChannelSet layout = juce::AudioChannelSet::stereo()) :
+        audio (layout)
     {
         region.setSize (760, 379);
         MeteringWiring::connect (region, *audio, refresh);
@@ -34,9 +34,9 @@ struct WiredRig : MeterDisplayRig
 
     MeterRig::Rig audio;
     LoudnessPanelRefresh refresh;
-    MeteringRegion region{theme};
+    MeteringRegion region { theme };
 };
-} // namespace
+}   // namespace
 
 TEST (MeteringWiring, MatchAndTrimCommitThroughThePanel)
 {
@@ -51,7 +51,7 @@ TEST (MeteringWiring, MatchAndTrimCommitThroughThePanel)
     ASSERT_TRUE (rig.panel().trimCommitAvailable);
 
     GuiTestRig::click (rig.panel(), rig.panel().trimButtonArea().getCentre());
-    EXPECT_NEAR (rig.parameter (Id::trim), -5.8f, 0.051f); // 18 tanh (6 / 18), to TRIM's 0.1 dB step
+    EXPECT_NEAR (rig.parameter (Id::trim), -5.8f, 0.051f);   // 18 tanh (6 / 18), to TRIM's 0.1 dB step
 
     // The integrated readings start again: no figure, no button, and a second press does nothing.
     rig.panel().timerCallback();
@@ -64,7 +64,7 @@ TEST (MeteringWiring, MatchAndTrimCommitThroughThePanel)
 TEST (MeteringWiring, RefusedMatchIsSwitchedOffByTheRefresh)
 {
     WiredRig rig;
-    rig.audio.set (Id::match, 1.0f); // nothing integrated yet: refused
+    rig.audio.set (Id::match, 1.0f);   // nothing integrated yet: refused
     ASSERT_TRUE (rig.audio->isMatchFailed());
 
     rig.panel().timerCallback();
@@ -88,7 +88,7 @@ TEST (MeteringWiring, InputMeterReadsAndResetsOneSide)
     EXPECT_NEAR (meter.peakHold[1], -12.04f, 0.1f);
     EXPECT_GT (meter.level[0], meter.level[1]);
 
-    GuiTestRig::click (meter, {60.0f, 100.0f});
+    GuiTestRig::click (meter, { 60.0f, 100.0f });
     meter.timerCallback();
     EXPECT_EQ (meter.peakHold[1], -140.0f);
     EXPECT_NEAR (meter.peakHold[0], -6.02f, 0.1f);
@@ -98,7 +98,7 @@ TEST (MeteringWiring, StripDepthIsStoredAndRestored)
 {
     {
         WiredRig rig;
-        GuiTestRig::click (rig.region.grStrip, {(float) rig.region.grStrip.getWidth() - 117.0f, 12.0f});
+        GuiTestRig::click (rig.region.grStrip, { (float) rig.region.grStrip.getWidth() - 117.0f, 12.0f });
         EXPECT_EQ ((int) rig.audio->getExtraPropertyValue ("EXTRA", ExtraIds::grStripRange).getValue(), -6);
     }
 
@@ -135,12 +135,12 @@ TEST (MeteringWiring, PanelClicksResetTheProcessorsReadouts)
     ASSERT_GT (rig.panel().lufsI, -140.0f);
     ASSERT_GT (rig.panel().tpMax, -140.0f);
 
-    GuiTestRig::click (rig.panel(), {100.0f, (float) LoudnessPanel::rowY (LoudnessPanel::tpMaxRow, rig.panel().getRowLayout()) + 11.0f});
+    GuiTestRig::click (rig.panel(), { 100.0f, (float) LoudnessPanel::rowY (LoudnessPanel::tpMaxRow, rig.panel().getRowLayout()) + 11.0f });
     rig.panel().timerCallback();
     EXPECT_EQ (rig.panel().tpMax, -140.0f);
     EXPECT_GT (rig.panel().lufsI, -140.0f);
 
-    GuiTestRig::click (rig.panel(), {100.0f, 330.0f});
+    GuiTestRig::click (rig.panel(), { 100.0f, 330.0f });
     rig.panel().timerCallback();
     EXPECT_EQ (rig.panel().lufsI, -140.0f);
 }
@@ -174,7 +174,7 @@ TEST (MeteringWiring, ImmersiveLayoutAndItsReferenceSwitch)
     EXPECT_FALSE (panel.foldDownActive);
 
     const auto box = panel.referenceSwitchArea();
-    GuiTestRig::click (panel, {box.getRight() - 4.0f, box.getCentreY()});
+    GuiTestRig::click (panel, { box.getRight() - 4.0f, box.getCentreY() });
     EXPECT_TRUE (rig.audio->getMeterReference51());
     panel.timerCallback();
     EXPECT_TRUE (panel.foldDownActive);

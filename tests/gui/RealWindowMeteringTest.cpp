@@ -31,7 +31,7 @@ TEST (RealWindowMetering, DisplaysFollowRunningAudioOnTheirTimers)
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
 
-    std::atomic<bool> running{true};
+    std::atomic<bool> running { true };
     std::thread audioThread ([&]
                              {
         while (running.load())

@@ -7,16 +7,16 @@
 
 namespace
 {
-constexpr float dashPattern[] = {3.0f, 5.0f};
+constexpr float dashPattern[] = { 3.0f, 5.0f };
 
 bool sameSample (const GRSample& a, const GRSample& b) noexcept
 {
     return a.sustained == b.sustained && a.peak == b.peak;
 }
-} // namespace
+}   // namespace
 
-GRStrip::GRStrip (PhosphorTheme& t)
-    : theme (&t)
+GRStrip::GRStrip (PhosphorTheme& t) :
+    theme (&t)
 {
     markers.reserve (maxMarkers + 1);
     theme->addListener (this);
@@ -32,7 +32,7 @@ GRStrip::~GRStrip()
 //==============================================================================
 void GRStrip::restoreDepth (float storedDepthDb)
 {
-    if (!(storedDepthDb < 0.0f))
+    if (! (storedDepthDb < 0.0f))
         return;
 
     int nearest = 0;
@@ -83,7 +83,7 @@ juce::Rectangle<int> GRStrip::plotArea() const noexcept
 
 int GRStrip::buttonAt (juce::Point<float> p) const noexcept
 {
-    if (!(p.y >= 5.5f && p.y < 19.5f))
+    if (! (p.y >= 5.5f && p.y < 19.5f))
         return noButton;
 
     const float w = (float) getWidth();
@@ -126,13 +126,13 @@ std::vector<juce::Rectangle<float>> GRStrip::markerLabelBoxes() const
         const int maxExtraPasses = (int) placed.size() + 3;
         bool atBottom = false;
 
-        for (int pass = 0; pass <= maxExtraPasses && !atBottom; ++pass)
+        for (int pass = 0; pass <= maxExtraPasses && ! atBottom; ++pass)
         {
             bool moved = false;
 
             for (const auto& other : placed)
             {
-                if (!box.intersects (other))
+                if (! box.intersects (other))
                     continue;
 
                 if (other.getBottom() + 2.0f + height > bottom)
@@ -146,7 +146,7 @@ std::vector<juce::Rectangle<float>> GRStrip::markerLabelBoxes() const
                 moved = true;
             }
 
-            if (!moved)
+            if (! moved)
                 break;
         }
 
@@ -159,7 +159,7 @@ std::vector<juce::Rectangle<float>> GRStrip::markerLabelBoxes() const
 //==============================================================================
 void GRStrip::timerCallback()
 {
-    const GRSample sample = source ? source() : GRSample{};
+    const GRSample sample = source ? source() : GRSample {};
 
     // Scrolling a strip of identical columns by one more identical column changes nothing.
     const bool pictureUnchanged = unchangedRun >= numColumns && sameSample (sample, column (numColumns - 1)) && markers.empty();
@@ -176,7 +176,7 @@ void GRStrip::timerCallback()
                    markers.end());
 
     lastRefreshArea.clear();
-    if (!pictureUnchanged)
+    if (! pictureUnchanged)
     {
         lastRefreshArea.add (plotArea());
         repaint (plotArea());
@@ -255,7 +255,7 @@ void GRStrip::paintGrid (juce::Graphics& g) const
         const float y = yForDb ((float) db);
 
         g.setColour (theme->getColour (db == 0 ? 0.3f : 0.18f));
-        g.drawDashedLine ({30.0f, y, right, y}, dashPattern, 2, 1.0f);
+        g.drawDashedLine ({ 30.0f, y, right, y }, dashPattern, 2, 1.0f);
 
         g.setColour (theme->getColour (0.4f));
         g.drawText (juce::String (db), juce::Rectangle<float> (0.0f, y - 6.0f, 27.0f, 12.0f), juce::Justification::centredRight, false);
@@ -285,7 +285,7 @@ void GRStrip::paintHistory (juce::Graphics& g) const
     }
 
     g.setColour (theme->getColour (0.3f));
-    g.drawDashedLine ({right, 25.0f, right, (float) getHeight() - 5.0f}, dashPattern, 2, 1.0f);
+    g.drawDashedLine ({ right, 25.0f, right, (float) getHeight() - 5.0f }, dashPattern, 2, 1.0f);
 }
 
 void GRStrip::paintMarkers (juce::Graphics& g) const
@@ -324,7 +324,7 @@ void GRStrip::mouseMove (const juce::MouseEvent& e)
     if (button != hoveredButton)
     {
         hoveredButton = button;
-        repaint (0, 0, getWidth(), 25); // the buttons' strip
+        repaint (0, 0, getWidth(), 25);   // the buttons' strip
     }
 }
 
@@ -371,6 +371,6 @@ void GRStrip::mouseDown (const juce::MouseEvent& e)
     if ((int) markers.size() >= maxMarkers)
         markers.erase (markers.begin());
 
-    markers.push_back ({c, 0, column (c).peak, e.y});
+    markers.push_back ({ c, 0, column (c).peak, e.y });
     repaint();
 }

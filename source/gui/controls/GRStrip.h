@@ -42,7 +42,7 @@ public:
     static constexpr int numColumns = 180;
     static constexpr int maxMarkers = 16;
     static constexpr int refreshIntervalMs = 33;
-    static constexpr std::array<int, 4> depthTable{{-4, -6, -8, -12}};
+    static constexpr std::array<int, 4> depthTable { { -4, -6, -8, -12 } };
     static inline const char* const helpText = "6 seconds of gain reduction history";
 
     /** The grid lines of a depth, from 0 dB down: about four steps of a whole number of dB. */
@@ -98,7 +98,7 @@ private:
     void paintMarkers (juce::Graphics&) const;
 
     PhosphorTheme* theme;
-    std::array<GRSample, numColumns> history{};
+    std::array<GRSample, numColumns> history {};
     int writeIndex = 0;
     std::vector<Marker> markers;
     int rangeIndex = 0;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-InputMeter::InputMeter (PhosphorTheme& t)
-    : theme (&t)
+InputMeter::InputMeter (PhosphorTheme& t) :
+    theme (&t)
 {
     theme->addListener (this);
     startTimer (refreshIntervalMs);
@@ -19,7 +19,7 @@ InputMeter::~InputMeter()
 
 float InputMeter::fillFraction (float db) noexcept
 {
-    if (!(db > -60.0f)) // NaN draws nothing, like silence
+    if (! (db > -60.0f))   // NaN draws nothing, like silence
         return 0.0f;
 
     return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f);
@@ -43,7 +43,7 @@ InputMeter::BarFace InputMeter::faceOf (int side) const
     const auto s = (size_t) side;
 
     BarFace face;
-    face.fillPixels = juce::roundToInt (fillFraction (level[s]) * barHeight * 4.0f); // quarter pixels: the 2x scale
+    face.fillPixels = juce::roundToInt (fillFraction (level[s]) * barHeight * 4.0f);   // quarter pixels: the 2x scale
     face.holdPixels = peakHold[s] > -60.0f ? juce::roundToInt (fillFraction (peakHold[s]) * barHeight * 4.0f) : -1;
     face.readout = MeterText::heldPeak (peakHold[s]);
     return face;
@@ -53,7 +53,7 @@ juce::Rectangle<int> InputMeter::barArea (int side) const noexcept
 {
     // The readout box is the widest part of a bar's picture.
     const int x = barX[(size_t) side];
-    return {x + 6 - 28, 0, 56, getHeight()};
+    return { x + 6 - 28, 0, 56, getHeight() };
 }
 
 void InputMeter::paint (juce::Graphics& g)
@@ -109,7 +109,7 @@ void InputMeter::paint (juce::Graphics& g)
 
 void InputMeter::resized()
 {
-    shownFaces = {faceOf (0), faceOf (1)};
+    shownFaces = { faceOf (0), faceOf (1) };
 }
 
 void InputMeter::timerCallback()

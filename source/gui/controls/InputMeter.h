@@ -25,12 +25,12 @@ public:
     std::function<void (InputMeter&)> onRefresh;
 
     /** Current input level and held input peak (dB), left and right; -140 is silence. */
-    std::array<float, 2> level{{-140.0f, -140.0f}};
-    std::array<float, 2> peakHold{{-140.0f, -140.0f}};
+    std::array<float, 2> level { { -140.0f, -140.0f } };
+    std::array<float, 2> peakHold { { -140.0f, -140.0f } };
 
     static constexpr int refreshIntervalMs = 33;
     static constexpr int barTop = 16, barWidth = 12;
-    static constexpr std::array<int, 2> barX{{16, 55}};
+    static constexpr std::array<int, 2> barX { { 16, 55 } };
     static inline const char* const helpText = "Input peak \xe2\x80\x94 sample peak with hold. Click to reset.";
 
     /** Fraction of the bar a level fills: -60 dB and below is empty, 0 dB and above is full. */

@@ -21,11 +21,11 @@ bool inFuture (double until, double now) noexcept
 {
     return until > now;
 }
-} // namespace
+}   // namespace
 
-LoudnessPanel::LoudnessPanel (PhosphorTheme& t)
-    : trimLookAndFeel (t)
-    , theme (&t)
+LoudnessPanel::LoudnessPanel (PhosphorTheme& t) :
+    trimLookAndFeel (t),
+    theme (&t)
 {
     theme->addListener (this);
     buildTrimKnob();
@@ -52,7 +52,7 @@ void LoudnessPanel::buildTrimKnob()
     trimSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     trimSlider.setRange (-12.0, 6.0, 0.1);
     trimSlider.setValue (0.0, juce::dontSendNotification);
-    trimSlider.setDoubleClickReturnValue (true, 0.0); // double-click or Alt-click
+    trimSlider.setDoubleClickReturnValue (true, 0.0);   // double-click or Alt-click
     trimSlider.setRotaryParameters (juce::degreesToRadians (225.0f), juce::degreesToRadians (495.0f), true);
     trimSlider.setVelocityBasedMode (false);
     trimSlider.onValueChange = [this]
@@ -165,13 +165,13 @@ juce::Rectangle<int> LoudnessPanel::rowArea (int type) const
         return {};
 
     // The rules above GR SLOW, TRIM, LUFS-I and reset lie just above their rows.
-    return {0, y - 2, getWidth(), rowHeight + 2};
+    return { 0, y - 2, getWidth(), rowHeight + 2 };
 }
 
 juce::Rectangle<float> LoudnessPanel::trimButtonArea() const
 {
     const float y = (float) rowY (matchRow, getRowLayout());
-    return {(float) (getWidth() - 48) / 2.0f, y + 2.5f, 48.0f, 17.0f};
+    return { (float) (getWidth() - 48) / 2.0f, y + 2.5f, 48.0f, 17.0f };
 }
 
 juce::Rectangle<float> LoudnessPanel::referenceSwitchArea() const
@@ -180,7 +180,7 @@ juce::Rectangle<float> LoudnessPanel::referenceSwitchArea() const
     if (y < 0)
         return {};
 
-    return {(float) getWidth() - 68.0f, (float) y + 2.0f, 64.0f, 18.0f};
+    return { (float) getWidth() - 68.0f, (float) y + 2.0f, 64.0f, 18.0f };
 }
 
 //==============================================================================
@@ -294,12 +294,12 @@ void LoudnessPanel::timerCallback()
     for (int type = 0; type < numRowTypes; ++type)
     {
         auto face = rowFace (type, now);
-        if (!layoutMoved && face == shownFaces[(size_t) type])
+        if (! layoutMoved && face == shownFaces[(size_t) type])
             continue;
 
         shownFaces[(size_t) type] = std::move (face);
 
-        if (!layoutMoved && rowY (type, layout) >= 0)
+        if (! layoutMoved && rowY (type, layout) >= 0)
         {
             lastRefreshArea.add (rowArea (type));
             repaint (rowArea (type));
@@ -324,7 +324,7 @@ void LoudnessPanel::paint (juce::Graphics& g)
     for (int type = 0; type < numRowTypes; ++type)
     {
         const int y = rowY (type, layout);
-        if (y < 0 || !g.clipRegionIntersects (juce::Rectangle<int> (0, y - 2, getWidth(), rowHeight + 2)))
+        if (y < 0 || ! g.clipRegionIntersects (juce::Rectangle<int> (0, y - 2, getWidth(), rowHeight + 2)))
             continue;
 
         paintRow (g, type, y, now);
@@ -347,10 +347,10 @@ void LoudnessPanel::paintValue (juce::Graphics& g, const juce::String& text, juc
 
 void LoudnessPanel::paintDashedRule (juce::Graphics& g, int y) const
 {
-    static constexpr float dashes[] = {4.0f, 3.0f};
-    const float lineY = (float) y - 2.0f + 0.5f; // on the pixel row y - 2
+    static constexpr float dashes[] = { 4.0f, 3.0f };
+    const float lineY = (float) y - 2.0f + 0.5f;   // on the pixel row y - 2
     g.setColour (theme->getColour (0.3f));
-    g.drawDashedLine ({4.0f, lineY, (float) getWidth() - 4.0f, lineY}, dashes, 2, 1.0f);
+    g.drawDashedLine ({ 4.0f, lineY, (float) getWidth() - 4.0f, lineY }, dashes, 2, 1.0f);
 }
 
 void LoudnessPanel::paintRow (juce::Graphics& g, int type, int y, double now) const
@@ -388,7 +388,7 @@ void LoudnessPanel::paintRow (juce::Graphics& g, int type, int y, double now) co
 
         case trimRow:
             paintDashedRule (g, y);
-            paintLabel (g, "TRIM", {52.0f, (float) y, w - 56.0f, (float) rowHeight});
+            paintLabel (g, "TRIM", { 52.0f, (float) y, w - 56.0f, (float) rowHeight });
             break;
 
         case trimPeakRow:
@@ -504,7 +504,7 @@ void LoudnessPanel::paintGainReductionRow (juce::Graphics& g, int type, int y, d
 
     if (type != grMaxRow)
     {
-        drawGainReductionIcon (g, {4.0f, fy + 5.5f, 16.0f, 11.0f}, type == grSlowRow);
+        drawGainReductionIcon (g, { 4.0f, fy + 5.5f, 16.0f, 11.0f }, type == grSlowRow);
 
         const juce::Rectangle<float> bar (w - 122.0f, fy + 7.0f, 60.0f, 8.0f);
         g.setColour (theme->getColour (0.3f));
@@ -539,7 +539,7 @@ void LoudnessPanel::paintReferenceSwitch (juce::Graphics& g, int y) const
     const juce::Rectangle<float> box ((float) getWidth() - 68.0f, (float) y + 2.0f, 64.0f, 18.0f);
 
     g.setColour (theme->getColour (0.18f));
-    g.drawRoundedRectangle ({box.getX() + 0.5f, box.getY() + 0.5f, 63.0f, 17.0f}, 3.0f, 1.0f);
+    g.drawRoundedRectangle ({ box.getX() + 0.5f, box.getY() + 0.5f, 63.0f, 17.0f }, 3.0f, 1.0f);
 
     const auto live = box.withWidth (32.0f);
     const auto folded = live.withX (box.getX() + 32.0f);
@@ -616,7 +616,7 @@ void LoudnessPanel::paintReset (juce::Graphics& g, int y, double now) const
 //==============================================================================
 void LoudnessPanel::sendHelpText (int type)
 {
-    if (!onHoverText)
+    if (! onHoverText)
         return;
 
     if (type == matchRow && trimButtonHovered)
@@ -714,7 +714,7 @@ void LoudnessPanel::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (!onReset)
+    if (! onReset)
         return;
 
     switch (type)

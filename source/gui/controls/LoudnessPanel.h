@@ -98,12 +98,12 @@ public:
     float lra = 0.0f;
     float matchValue = std::numeric_limits<float>::quiet_NaN();
     bool driftMode = false;
-    double matchPulseUntil = 0.0; // ms on the GuiSeams clock
+    double matchPulseUntil = 0.0;   // ms on the GuiSeams clock
     bool trimCommitAvailable = false, trimButtonHovered = false;
     float peakOut = -140.0f, tpMax = -140.0f;
     float plr = 0.0f;
     float correlation = 1.0f;
-    juce::String layoutName{"STEREO"};
+    juce::String layoutName { "STEREO" };
     bool isStereo = true, hasLfe = false;
     float lfePeak = -140.0f, tpOut = -140.0f;
     bool foldDownAvailable = false, foldDownActive = false;
@@ -121,7 +121,7 @@ public:
     /** The TRIM field's text for a value: one decimal, no unit. */
     static juce::String trimText (double value);
 
-    RowLayout getRowLayout() const noexcept { return {isStereo, hasLfe, foldDownAvailable, foldDownActive}; }
+    RowLayout getRowLayout() const noexcept { return { isStereo, hasLfe, foldDownAvailable, foldDownActive }; }
 
     /** Re-places what depends on the row layout (the TRIM knob) and repaints everything; the
         refresh calls it when the layout name or a layout flag changed. */
@@ -194,7 +194,7 @@ private:
     float matchPulseAlpha (double now) const noexcept;
 
     PhosphorTheme* theme;
-    std::array<double, numFlashes> flashUntil{};
+    std::array<double, numFlashes> flashUntil {};
     bool resetPressed = false, resetHovered = false;
     int hoveredRow = noRow;
 

@@ -14,7 +14,7 @@ bool measured (float db) noexcept
 {
     return db > nothing;
 }
-} // namespace
+}   // namespace
 
 juce::String LoudnessPanelRefresh::layoutNameOf (const juce::AudioChannelSet& set, int numLfeChannels)
 {
@@ -24,16 +24,16 @@ juce::String LoudnessPanelRefresh::layoutNameOf (const juce::AudioChannelSet& se
         return "-";
 
     const std::pair<Set, const char*> named[] = {
-        {Set::mono(), "MONO"},
-        {Set::stereo(), "STEREO"},
-        {Set::createLCR(), "LCR"},
-        {Set::quadraphonic(), "QUAD"},
-        {Set::create5point1(), "5.1"},
-        {Set::create7point1(), "7.1"},
-        {Set::create5point1point2(), "5.1.2"},
-        {Set::create5point1point4(), "5.1.4"},
-        {Set::create7point1point2(), "7.1.2"},
-        {Set::create7point1point4(), "7.1.4"},
+        { Set::mono(), "MONO" },
+        { Set::stereo(), "STEREO" },
+        { Set::createLCR(), "LCR" },
+        { Set::quadraphonic(), "QUAD" },
+        { Set::create5point1(), "5.1" },
+        { Set::create7point1(), "7.1" },
+        { Set::create5point1point2(), "5.1.2" },
+        { Set::create5point1point4(), "5.1.4" },
+        { Set::create7point1point2(), "7.1.2" },
+        { Set::create7point1point4(), "7.1.4" },
     };
 
     for (const auto& [standard, name] : named)
@@ -122,7 +122,7 @@ void LoudnessPanelRefresh::apply (LoudnessPanel& panel, const Readings& r, doubl
     panel.grSlow = -r.sustainedGrDb;
     panel.grFast = -r.peakGrHeldDb;
     panel.grMax = -r.grMaxDb;
-    panel.tpSteady = !r.truePeakOver;
+    panel.tpSteady = ! r.truePeakOver;
 
     // MATCH: while engaged the row shows how far the short-term difference has drifted from the
     // captured one; otherwise what a capture would take now.
@@ -132,7 +132,7 @@ void LoudnessPanelRefresh::apply (LoudnessPanel& panel, const Readings& r, doubl
         panel.matchValue = std::isfinite (d) ? d - r.matchDriftReferenceDb : noFigure;
         panel.driftMode = true;
 
-        if (!matchWasEngaged && r.gatedBlocks > 0 && r.inputGatedBlocks > 0)
+        if (! matchWasEngaged && r.gatedBlocks > 0 && r.inputGatedBlocks > 0)
             panel.matchPulseUntil = nowMs + matchPulseMs;
     }
     else
@@ -149,13 +149,13 @@ void LoudnessPanelRefresh::apply (LoudnessPanel& panel, const Readings& r, doubl
 
     if (std::isfinite (m) && s <= -0.1f)
         trimButtonShown = true;
-    else if (!std::isfinite (m) || s >= -0.02f)
+    else if (! std::isfinite (m) || s >= -0.02f)
         trimButtonShown = false;
 
     if (panel.trimCommitAvailable != trimButtonShown)
     {
         panel.trimCommitAvailable = trimButtonShown;
-        if (!trimButtonShown)
+        if (! trimButtonShown)
             panel.trimButtonHovered = false;
         panel.repaint();
     }

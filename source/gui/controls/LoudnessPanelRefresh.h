@@ -16,7 +16,7 @@ public:
     /** One copy of the published values the panel needs, read without locks. */
     struct Readings
     {
-        juce::String layoutName{"STEREO"};
+        juce::String layoutName { "STEREO" };
         bool hasLfe = false;
         bool layoutExceeds51 = false, meterReference51 = false;
 
@@ -32,7 +32,7 @@ public:
         float trimPeakDb = -140.0f;
         float sustainedGrDb = 0.0f, peakGrHeldDb = 0.0f, grMaxDb = 0.0f;
 
-        bool matchEngaged = false; // the MATCH switch exists and is on
+        bool matchEngaged = false;   // the MATCH switch exists and is on
         float matchDriftReferenceDb = 0.0f;
     };
 

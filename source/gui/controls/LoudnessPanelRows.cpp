@@ -5,16 +5,16 @@
 
 namespace
 {
-constexpr int baseY[] = {0, 22, 46, 68, 90, 116, 138, 160, 184, 206, 228, 250, 272, 294, 320};
+constexpr int baseY[] = { 0, 22, 46, 68, 90, 116, 138, 160, 184, 206, 228, 250, 272, 294, 320 };
 
 constexpr int h = LoudnessPanel::rowHeight;
-} // namespace
+}   // namespace
 
 int LoudnessPanel::rowY (int type, RowLayout l) noexcept
 {
     const int lfeShift = l.hasLfe ? h : 0;
     const int monoShift = l.isStereo ? 0 : -h;
-    const int foldedRowsTop = 184 + lfeShift + monoShift; // LUFS-I
+    const int foldedRowsTop = 184 + lfeShift + monoShift;   // LUFS-I
 
     switch (type)
     {
@@ -45,14 +45,14 @@ int LoudnessPanel::rowY (int type, RowLayout l) noexcept
 
 int LoudnessPanel::rowAt (float y, RowLayout l) noexcept
 {
-    if (!(y >= 0.0f))
+    if (! (y >= 0.0f))
         return noRow;
     if (y < (float) h)
         return peakOutRow;
     if (y < (float) (2 * h) && l.hasLfe)
         return lfePeakRow;
 
-    for (int type : {tpOutRow, referenceRow})
+    for (int type : { tpOutRow, referenceRow })
     {
         const int top = rowY (type, l);
         if (top >= 0 && y >= (float) top && y < (float) (top + h))

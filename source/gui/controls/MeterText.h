@@ -13,7 +13,7 @@ inline const juce::String typographicMinus = juce::String::charToString ((juce::
 /** One decimal with a hyphen-minus; a value that rounds to zero reads "0.0" (never "-0.0"). */
 inline juce::String oneDecimal (float v)
 {
-    if (!std::isfinite (v))
+    if (! std::isfinite (v))
         v = -140.0f;
 
     if (std::abs (v) < 0.05f)
@@ -26,7 +26,7 @@ inline juce::String oneDecimal (float v)
     A non-finite value counts as nothing held. */
 inline juce::String heldPeak (float h)
 {
-    if (!std::isfinite (h) || h <= -139.95f)
+    if (! std::isfinite (h) || h <= -139.95f)
         return typographicMinus + "140.0";
 
     if (h < 0.0f)
@@ -49,4 +49,4 @@ inline juce::String correlation (float c)
 {
     return (c >= 0.0f ? "+" : "") + juce::String (c, 2);
 }
-} // namespace MeterText
+}   // namespace MeterText

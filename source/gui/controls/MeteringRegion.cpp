@@ -1,10 +1,10 @@
 #include "MeteringRegion.h"
 
-MeteringRegion::MeteringRegion (PhosphorTheme& t)
-    : theme (t)
-    , inputMeter (t)
-    , grStrip (t)
-    , loudnessPanel (t)
+MeteringRegion::MeteringRegion (PhosphorTheme& t) :
+    theme (t),
+    inputMeter (t),
+    grStrip (t),
+    loudnessPanel (t)
 {
     theme.addListener (this);
     addAndMakeVisible (inputMeter);
