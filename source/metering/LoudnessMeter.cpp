@@ -129,6 +129,7 @@ void LoudnessMeter::prepare (double newSampleRate, int maximumBlockLength,
     }
 
     foldOversampler.prepare (maximumBlockLength, 6, sampleRate);
+    foldInterSamplePeaks.prepare (maximumBlockLength, 6);
 
     fullReset();
 }
@@ -152,6 +153,7 @@ void LoudnessMeter::fullReset()
     mode = layoutAsIs;
 
     foldOversampler.reset();
+    foldInterSamplePeaks.reset();
     store (foldDownTruePeak, 0.0f);
 
     publishClearedLoudness();
@@ -245,6 +247,7 @@ void LoudnessMeter::modeChangeReset() noexcept
     publishClearedLoudness();
 
     foldOversampler.reset();
+    foldInterSamplePeaks.reset();
     store (foldDownTruePeak, 0.0f);
 
     // The match was built from readings of the other reference: cancel it and tell the editor.
@@ -314,6 +317,7 @@ void LoudnessMeter::processOutput (const double* const* channels, int numChannel
         double peak = 0.0;
         for (int ch = 0; ch < 6; ++ch)
             peak = std::max (peak, MeterMath::channelPeak (up[ch], numSamples * Oversampler::factor));
+        peak = std::max (peak, foldInterSamplePeaks.process (outputFold.data(), 6, numSamples, peak));
         MeterMath::raiseMax (foldDownTruePeak, (float) peak);
 
         if (active)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ChannelMap.h"
+#include "dsp/InterSamplePeakEstimator.h"
 #include "dsp/KWeightingFilter.h"
 #include "dsp/Oversampler.h"
 
@@ -165,6 +166,7 @@ private:
     std::vector<std::vector<double>> foldBuffers;   // input fold-down (0..5), output fold-down (6..11)
     std::array<double*, 6> inputFold {}, outputFold {};
     Oversampler foldOversampler;
+    InterSamplePeakEstimator foldInterSamplePeaks;
 
     std::atomic<unsigned> pendingResets { 0 };
 
