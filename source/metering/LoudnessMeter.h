@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ChannelMap.h"
+#include "GatedLoudnessIntegrator.h"
+#include "OrderedLoudnessHistory.h"
 #include "dsp/InterSamplePeakEstimator.h"
 #include "dsp/KWeightingFilter.h"
 #include "dsp/Oversampler.h"
@@ -27,7 +29,7 @@ class LoudnessMeter
 public:
     static constexpr int ringLength = 30;                 // 3 s of 100 ms blocks
     static constexpr int momentaryBlocks = 4;             // 400 ms
-    static constexpr int gatedListCapacity = 36000;       // one hour of 100 ms steps
+    static constexpr int gatedListCapacity = 36000;       // one hour of 100 ms steps, exact beyond too
     static constexpr int historyCapacity = 36000;         // ten hours of one-second entries
     static constexpr int blocksPerHistoryEntry = 10;
 
@@ -108,7 +110,8 @@ public:
 
     /** Loudness range of a list of short-term values (LUFS): absolute gate at -70, relative gate
         20 LU below their power mean, then the spread between the 10th and 95th percentiles
-        (interpolated). Reorders and overwrites values; never allocates. */
+        (interpolated). Reorders and overwrites values; never allocates. The meter itself keeps
+        its values ordered as they arrive and reads the same figure without sorting. */
     static float loudnessRangeOf (std::vector<float>& values) noexcept;
 
 private:
@@ -120,8 +123,7 @@ private:
         int count = 0;
         std::array<double, ringLength> ring {};
         int writeIndex = 0, filled = 0;
-        std::vector<double> gated;
-        double gatedSum = 0.0;
+        GatedLoudnessIntegrator gated;
         std::atomic<int> publishedGatedCount { 0 };
 
         void clearFilters() noexcept;
@@ -160,7 +162,7 @@ private:
 
     std::mutex historyMutex;
     std::vector<float> history;          // guarded by historyMutex
-    std::vector<float> rangeScratch;     // audio thread only
+    OrderedLoudnessHistory rangeValues;  // audio thread only: the history's values, in order
     int decimationCounter = 0;
 
     std::vector<std::vector<double>> foldBuffers;   // input fold-down (0..5), output fold-down (6..11)

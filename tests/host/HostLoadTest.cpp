@@ -9,6 +9,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstunits.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
@@ -40,10 +41,6 @@ void checkInstance (juce::AudioPluginInstance& plugin, juce::AudioPluginFormat& 
                     bool expectGainReductionMeter)
 {
     EXPECT_EQ (plugin.getName(), "T73 Olvex");
-
-    // The one program has a name (a VST3 validator refuses a nameless program list entry).
-    EXPECT_EQ (plugin.getNumPrograms(), 1);
-    EXPECT_EQ (plugin.getProgramName (0), "Default");
 
     for (const char* name : { "Gain", "Composure", "Grip", "Energy", "Foresight", "Ceiling", "Trim", "Bypass", "Match" })
         EXPECT_NE (findParameter (plugin, name), nullptr) << name;
@@ -118,7 +115,7 @@ void expectGainReductionFace (Steinberg::FUnknown& object, const char* side)
     info->release();
 }
 
-TEST (HostLoad, Vst3GainReductionFromProcessorAndController)
+TEST (HostLoad, Vst3GainReductionFromProcessorAndControllerAndANamedProgram)
 {
     juce::VST3PluginFormat format;
     auto plugin = load (format, vst3Path);
@@ -163,6 +160,20 @@ TEST (HostLoad, Vst3GainReductionFromProcessorAndController)
     controllerPoint->connect (componentPoint);
 
     expectGainReductionFace (*controller, "edit controller");
+
+    // The program list the wrapper publishes for the one program: its entry has a name (a
+    // validator's program scan refuses a nameless one).
+    void* units = nullptr;
+    ASSERT_EQ (controller->queryInterface (Steinberg::Vst::IUnitInfo_iid, &units), Steinberg::kResultOk);
+    auto* unitInfo = static_cast<Steinberg::Vst::IUnitInfo*> (units);
+    ASSERT_EQ (unitInfo->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (unitInfo->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 programName {};
+    ASSERT_EQ (unitInfo->getProgramName (list.id, 0, programName), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 ((juce::CharPointer_UTF16::CharType*) programName)), "Default");
+    unitInfo->release();
 
     controllerPoint->disconnect (componentPoint);
     controllerPoint->release();
