@@ -1,4 +1,5 @@
 #include "InterSamplePeakEstimator.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,7 +8,6 @@
 namespace
 {
 constexpr int before = InterSamplePeakEstimator::tapsPerPhase / 2 - 1; // 5 samples at and before the gap's start
-constexpr int groupLength = 8;                                         // gaps tested together against the bound
 } // namespace
 
 InterSamplePeakEstimator::InterSamplePeakEstimator()
@@ -39,6 +39,13 @@ InterSamplePeakEstimator::InterSamplePeakEstimator()
         }
         boundFactor = std::max (boundFactor, absolute);
     }
+
+    for (int k = 0; k < tapsPerPhase / 2; ++k)
+    {
+        midTaps[(size_t) k] = phases[2][(size_t) k];
+        evenTaps[(size_t) k] = phases[1][(size_t) k] + phases[1][(size_t) (tapsPerPhase - 1 - k)];
+        oddTaps[(size_t) k] = phases[1][(size_t) k] - phases[1][(size_t) (tapsPerPhase - 1 - k)];
+    }
 }
 
 void InterSamplePeakEstimator::prepare (int maximumBlockLength, int channels)
@@ -47,7 +54,6 @@ void InterSamplePeakEstimator::prepare (int maximumBlockLength, int channels)
     maxBlock = maximumBlockLength;
     numChannels = channels;
     past.assign ((size_t) numChannels * pastLength, 0.0);
-    line.assign ((size_t) (pastLength + maxBlock), 0.0);
 }
 
 void InterSamplePeakEstimator::reset() noexcept
@@ -55,36 +61,91 @@ void InterSamplePeakEstimator::reset() noexcept
     std::fill (past.begin(), past.end(), 0.0);
 }
 
-double InterSamplePeakEstimator::channelPeak (const double* x, int numGaps, double floor) const noexcept
+namespace
 {
-    // Gap g lies between x[before + g] and x[before + g + 1] and reads x[g] .. x[g + 11].
+/** max |x[i]| over n values, as eight running maxima so that the loop vectorises (a single
+    running maximum would be a serial chain of compares). */
+inline __attribute__ ((always_inline)) double largestMagnitude (const double* x, int n) noexcept
+{
+    constexpr int lanes = 8;
+    double lane[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+        for (int l = 0; l < lanes; ++l)
+            lane[l] = std::max (lane[l], std::abs (x[i + l]));
+    for (; i < n; ++i)
+        lane[0] = std::max (lane[0], std::abs (x[i]));
+
+    double largest = 0.0;
+    for (const double v : lane)
+        largest = std::max (largest, v);
+    return largest;
+}
+
+/** The largest magnitude over `numGaps` gaps of the line x (gap g reads x[g] .. x[g + 11]): the
+    samples, the midpoint and the two quarter points. Chunks whose inputs cannot reach `floor`
+    are skipped. The midpoint's taps are symmetric and the quarter points' taps mirror each
+    other, so with s = x[g + k] + x[g + 11 - k] and d = x[g + k] - x[g + 11 - k] the midpoint is
+    sum mid[k] s, and the quarter points are (a + b) / 2 and (a - b) / 2 with a = sum even[k] s,
+    b = sum odd[k] d: 18 multiplies a gap instead of 36. The loops are vectorised by the compiler
+    for each instruction set. */
+OLVEX_VECTOR_CLONES
+double interpolatedPeak (const double* x, int numGaps, const double* mid, const double* even, const double* odd,
+                         double boundFactor, double floor) noexcept
+{
+    constexpr int chunk = 64;
+    constexpr int length = InterSamplePeakEstimator::tapsPerPhase;
+    constexpr int half = length / 2;
     double peak = 0.0;
 
-    for (int start = 0; start < numGaps; start += groupLength)
+    for (int start = 0; start < numGaps; start += chunk)
     {
-        const int end = std::min (numGaps, start + groupLength);
+        const int count = std::min (chunk, numGaps - start);
+        const double* in = x + start;
 
-        double inputs = 0.0;
-        for (int i = start; i < end + pastLength; ++i)
-            inputs = std::max (inputs, std::abs (x[i]));
+        const double inputs = largestMagnitude (in, count + length - 1);
+        peak = std::max (peak, inputs);
 
         if (inputs * boundFactor <= std::max (floor, peak))
             continue;
 
-        for (int g = start; g < end; ++g)
+        double m[chunk], a[chunk], b[chunk];
+        for (int i = 0; i < count; ++i)
         {
-            for (int q = 1; q < factor; ++q)
+            const double sum = in[i] + in[i + length - 1];
+            m[i] = mid[0] * sum;
+            a[i] = even[0] * sum;
+            b[i] = odd[0] * (in[i] - in[i + length - 1]);
+        }
+
+        for (int k = 1; k < half; ++k)
+        {
+            const double cm = mid[k], ce = even[k], co = odd[k];
+            const double* early = in + k;
+            const double* late = in + length - 1 - k;
+            for (int i = 0; i < count; ++i)
             {
-                const auto& taps = phases[(size_t) q];
-                double v = 0.0;
-                for (int k = 0; k < tapsPerPhase; ++k)
-                    v += taps[(size_t) k] * x[g + k];
-                peak = std::max (peak, std::abs (v));
+                const double sum = early[i] + late[i];
+                const double difference = early[i] - late[i];
+                m[i] += cm * sum;
+                a[i] += ce * sum;
+                b[i] += co * difference;
             }
         }
+
+        for (int i = 0; i < count; ++i)
+            m[i] = std::max (std::abs (m[i]), 0.5 * (std::abs (a[i]) + std::abs (b[i])));
+        const double largest = largestMagnitude (m, count);
+        peak = std::max (peak, largest);
     }
 
     return peak;
+}
+} // namespace
+
+double InterSamplePeakEstimator::channelPeak (const double* x, int numGaps, double floor) const noexcept
+{
+    return interpolatedPeak (x, numGaps, midTaps.data(), evenTaps.data(), oddTaps.data(), boundFactor, floor);
 }
 
 double InterSamplePeakEstimator::process (const double* const* channels, int channelCount, int n, double floor) noexcept
@@ -97,16 +158,25 @@ double InterSamplePeakEstimator::process (const double* const* channels, int cha
         double* channelPast = past.data() + (size_t) ch * pastLength;
         const double* x = channels[ch];
 
-        for (int i = 0; i < n; ++i)
-            peak = std::max (peak, std::abs (x[i]));
+        // The first gaps read the kept samples: a short line of the past and the block's start.
+        const int headGaps = std::min (n, pastLength);
+        std::copy (channelPast, channelPast + pastLength, head.begin());
+        std::copy (x, x + headGaps, head.begin() + pastLength);
+        peak = std::max (peak, channelPeak (head.data(), headGaps, std::max (floor, peak)));
 
-        std::copy (channelPast, channelPast + pastLength, line.begin());
-        std::copy (x, x + n, line.begin() + pastLength);
+        // The others read the block alone.
+        if (n > pastLength)
+            peak = std::max (peak, channelPeak (x, n - pastLength, std::max (floor, peak)));
 
-        // The gaps whose 12 inputs are all here: the first starts at the oldest kept sample.
-        peak = std::max (peak, channelPeak (line.data(), n, std::max (floor, peak)));
-
-        std::copy (line.begin() + n, line.begin() + n + pastLength, channelPast);
+        if (n >= pastLength)
+        {
+            std::copy (x + n - pastLength, x + n, channelPast);
+        }
+        else
+        {
+            std::copy (channelPast + n, channelPast + pastLength, channelPast);
+            std::copy (x, x + n, channelPast + pastLength - n);
+        }
     }
 
     return peak;

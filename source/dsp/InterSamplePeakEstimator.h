@@ -12,7 +12,8 @@
     block are measured with the next block; the last 11 samples of every channel are kept for
     that. A block's work is limited to where it can matter: no interpolated value can exceed the
     largest magnitude of its 12 inputs times the sum of its phase's absolute taps, so runs of
-    gaps whose inputs stay under floor / that bound are skipped.
+    gaps whose inputs stay under floor / that bound are skipped; the rest run as short FIR
+    filters over the block, vectorised, with the phases' symmetries halving the multiplies.
 
     All storage is sized in prepare(); process() never allocates. */
 class InterSamplePeakEstimator
@@ -47,6 +48,7 @@ private:
 
     int maxBlock = 0;
     int numChannels = 0;
-    std::vector<double> past; // per channel, pastLength samples
-    std::vector<double> line; // past + block, one channel at a time
+    std::array<double, tapsPerPhase / 2> midTaps{}, evenTaps{}, oddTaps{};
+    std::vector<double> past;                  // per channel, pastLength samples
+    std::array<double, 2 * pastLength> head{}; // the past and a block's first samples
 };

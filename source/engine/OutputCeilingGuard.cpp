@@ -24,6 +24,20 @@ double dot (const double* a, const double* b, int n) noexcept
     return (s0 + s1) + (s2 + s3);
 }
 
+/** max |x[i]| over n values, as eight running maxima so that the loop vectorises. */
+double largestMagnitude (const double* x, int n) noexcept
+{
+    double lane[8] = {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int l = 0; l < 8; ++l)
+            lane[l] = std::max (lane[l], std::abs (x[i + l]));
+    for (; i < n; ++i)
+        lane[0] = std::max (lane[0], std::abs (x[i]));
+    return std::max (std::max (std::max (lane[0], lane[1]), std::max (lane[2], lane[3])),
+                     std::max (std::max (lane[4], lane[5]), std::max (lane[6], lane[7])));
+}
+
 // Where a candidate's coarse estimates (a quarter sample apart) come this close to C, the 8x
 // positions between them are estimated too: between quarter-sample points a peak of content up
 // to 0.44 of the sample rate hides by at most about 0.5 dB.
@@ -112,6 +126,13 @@ int OutputCeilingGuard::findPeaks (const double* block8x, const double* past, co
 
     for (int j = 0; j < n; ++j)
     {
+        // Runs of quiet samples are passed over eight at a time.
+        if (j + 8 <= n && std::abs (j > 0 ? output[j - 1] : previousOutput) <= candidate && largestMagnitude (output + j, 8) <= candidate)
+        {
+            j += 7;
+            continue;
+        }
+
         const double here = std::abs (output[j]);
         const double before = std::abs (j > 0 ? output[j - 1] : previousOutput);
         if (std::max (here, before) <= candidate)
@@ -209,12 +230,15 @@ void OutputCeilingGuard::downsampleChannel (Oversampler& oversampler, int channe
         ++counts.extraPasses;
     }
 
-    for (int j = 0; j < n; ++j)
+    if (largestMagnitude (output, n) > ceiling)
     {
-        if (std::abs (output[j]) > ceiling)
+        for (int j = 0; j < n; ++j)
         {
-            output[j] = std::copysign (ceiling, output[j]);
-            ++counts.clippedSamples;
+            if (std::abs (output[j]) > ceiling)
+            {
+                output[j] = std::copysign (ceiling, output[j]);
+                ++counts.clippedSamples;
+            }
         }
     }
 
