@@ -120,8 +120,8 @@ double OutputCeilingGuard::estimateAt (const double* block8x, const double* past
 int OutputCeilingGuard::findPeaks (const double* block8x, const double* past, const double* output, int n,
                                    double previousOutput, double ceiling) noexcept
 {
-    const double candidate = ceiling * std::pow (10.0, -candidateRangeDb / 20.0);
-    const double refine = ceiling * std::pow (10.0, -refineRangeDb / 20.0);
+    const double candidate = candidateLevel;
+    const double refine = refineLevel;
     int found = 0;
 
     for (int j = 0; j < n; ++j)
@@ -213,7 +213,14 @@ void OutputCeilingGuard::downsampleChannel (Oversampler& oversampler, int channe
     double* block8x = oversampler.getOversampledChannels()[channel];
     double* past = history.data() + (size_t) channel * historyLength;
     const int n8 = n * Oversampler::factor;
-    const double ceiling = std::pow (10.0, ceilingDb / 20.0);
+    if (ceilingDb != levelsCeilingDb)
+    {
+        levelsCeilingDb = ceilingDb;
+        ceilingLevel = std::pow (10.0, ceilingDb / 20.0);
+        candidateLevel = ceilingLevel * std::pow (10.0, -candidateRangeDb / 20.0);
+        refineLevel = ceilingLevel * std::pow (10.0, -refineRangeDb / 20.0);
+    }
+    const double ceiling = ceilingLevel;
 
     oversampler.saveDownState (channel, savedState);
     oversampler.downsampleChannel (channel, output, n);

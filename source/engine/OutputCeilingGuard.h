@@ -83,4 +83,7 @@ private:
     Oversampler::DownState savedState;
 
     Counts counts;
+
+    // The linear levels of the last ceiling seen, made again only when it changes.
+    double levelsCeilingDb = 1.0, ceilingLevel = 1.0, candidateLevel = 1.0, refineLevel = 1.0;
 };
