@@ -18,6 +18,7 @@ target_link_libraries (olvex_tests PRIVATE T73Olvex olvex_warnings GTest::gtest 
 file (GLOB OLVEX_RENDER_TESTED_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tools/olvex-render/*.cpp")
 list (FILTER OLVEX_RENDER_TESTED_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 target_sources (olvex_tests PRIVATE ${OLVEX_RENDER_TESTED_SOURCES})
+target_link_libraries (olvex_tests PRIVATE PkgConfig::SNDFILE)
 target_include_directories (olvex_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tools/olvex-render")
 if (TARGET olvex-render)
     add_dependencies (olvex_tests olvex-render)

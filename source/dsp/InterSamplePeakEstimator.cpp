@@ -1,5 +1,5 @@
 #include "InterSamplePeakEstimator.h"
-#include "VectorClones.h"
+#include "InstructionSets.h"
 
 #include <algorithm>
 #include <cassert>

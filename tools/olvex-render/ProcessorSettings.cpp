@@ -1,9 +1,13 @@
 #include "ProcessorSettings.h"
 
+#include "PathSafety.h"
+
 #include "engine/PluginState.h"
 
 #include "engine/ParameterIds.h"
 #include "engine/PluginProcessor.h"
+
+#include <cmath>
 
 namespace OlvexRender
 {
@@ -13,14 +17,20 @@ juce::String setParameter (PluginProcessor& processor, const ParameterOption& op
     if (param == nullptr)
         return juce::String (option.flag) + ": the plug-in has no such parameter";
 
+    // Snapped to the parameter's step first, as the help says, so 12.04 is 12.0 and within range.
     const auto& range = param->getNormalisableRange();
-    if (! (plainValue >= range.start && plainValue <= range.end))
+    if (range.interval > 0.0f)
+    {
+        const double steps = std::round (((double) plainValue - (double) range.start) / (double) range.interval);
+        plainValue = (float) ((double) range.start + steps * (double) range.interval);
+    }
+    if (!(plainValue >= range.start - 1.0e-4f && plainValue <= range.end + 1.0e-4f))
     {
         const juce::String unit = juce::String (option.unit).isEmpty() ? juce::String() : " " + juce::String (option.unit);
         return juce::String (option.flag) + " " + juce::String (plainValue) + ": out of range (" + param->getName (64) + " takes " + juce::String (range.start) + " to " + juce::String (range.end) + unit + ")";
     }
 
-    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    param->setValueNotifyingHost (param->convertTo0to1 (juce::jlimit (range.start, range.end, plainValue)));
     return {};
 }
 
@@ -31,8 +41,11 @@ juce::String buildSettingsState (const Options& options, juce::MemoryBlock& stat
     if (options.preset != juce::File())
     {
         juce::MemoryBlock chunk;
-        if (! options.preset.existsAsFile())
+        const auto kind = PathSafety::kindOf (options.preset);
+        if (kind == PathSafety::Kind::missing)
             return "--preset " + options.preset.getFullPathName() + ": no such file";
+        if (kind != PathSafety::Kind::regular)
+            return "--preset " + options.preset.getFullPathName() + ": is " + PathSafety::describeKind (kind) + ", not a preset file";
         if (! options.preset.loadFileAsData (chunk))
             return "--preset " + options.preset.getFullPathName() + ": cannot read the file";
 

@@ -1,5 +1,6 @@
 // olvex-render: runs audio files through the T73 Olvex processor offline. See RenderTool.h.
 #include "RenderTool.h"
+#include "TemporarySibling.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,8 +14,13 @@ std::atomic<bool> interrupted{false};
 
 extern "C" void onInterrupt (int)
 {
-    // Only a flag: the renderer stops between blocks and removes its unfinished temporary files.
-    interrupted.store (true);
+    // The first signal only raises a flag: the renderer stops between blocks and removes its
+    // unfinished temporary files. A second one does not wait for that.
+    if (interrupted.exchange (true))
+    {
+        TemporarySibling::removeAllNow();
+        ::_exit (OlvexRender::exitCancelled);
+    }
 }
 } // namespace
 
@@ -24,8 +30,11 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    std::signal (SIGINT, onInterrupt);
-    std::signal (SIGTERM, onInterrupt);
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset (&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction (signal, &action, nullptr);
 
     int status = 0;
     {
