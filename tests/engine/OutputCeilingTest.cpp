@@ -324,8 +324,8 @@ TEST (OutputCeiling, LoudProgrammeAtGripZeroKeepsItsTruePeakWithinATenthOfADecib
     constexpr double seconds = 12.0;
     const float ceilingDb = -1.0f;
 
-    std::printf ("\n%-10s %4s %4s | %8s %8s %8s | %8s %8s %8s %7s %8s %6s\n", "signal", "grip", "fore",
-                 "before", "4x", "16x", "after", "4x", "16x", "dLU", "passes", "worst");
+    std::printf ("\n%-10s %4s %4s | %8s %8s %8s | %8s %8s %8s %7s %8s\n", "signal", "grip", "fore",
+                 "before", "4x", "16x", "after", "4x", "16x", "dLU", "passes");
 
     for (const auto signal : {Signal::programme, Signal::square, Signal::quarterRateSine})
     {
@@ -344,12 +344,12 @@ TEST (OutputCeiling, LoudProgrammeAtGripZeroKeepsItsTruePeakWithinATenthOfADecib
                 const double before16 = toDb (truePeak16x (plain.output));
                 const double after16 = toDb (truePeak16x (guarded.output));
 
-                std::printf ("%-10s %4.0f %4.0f | %+8.2f %+8.2f %+8.2f | %+8.2f %+8.2f %+8.2f %+7.3f %8.4f %6s\n",
+                std::printf ("%-10s %4.0f %4.0f | %+8.2f %+8.2f %+8.2f | %+8.2f %+8.2f %+8.2f %+7.3f %8.4f\n",
                              nameOf (signal), grip, foresight,
                              toDb (samplePeak (plain.output)), toDb (before.truePeak), before16,
                              toDb (samplePeak (guarded.output)), toDb (after.truePeak), after16,
                              after.integrated - before.integrated,
-                             (double) guarded.counts.extraPasses / guarded.blocks / 2.0, "");
+                             (double) guarded.counts.extraPasses / guarded.blocks / 2.0);
 
                 EXPECT_LE (samplePeak (guarded.output), std::pow (10.0, ceilingDb / 20.0));
                 if (signal == Signal::programme)
