@@ -1,9 +1,12 @@
 #include "InterSamplePeakEstimator.h"
 #include "InstructionSets.h"
+#include "SimdVector.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+
+#pragma GCC diagnostic ignored "-Wpsabi" // the vector helpers are inlined: no ABI is crossed
 
 namespace
 {
@@ -109,33 +112,43 @@ double interpolatedPeak (const double* x, int numGaps, const double* mid, const 
         if (inputs * boundFactor <= std::max (floor, peak))
             continue;
 
-        double m[chunk], a[chunk], b[chunk];
-        for (int i = 0; i < count; ++i)
+#if OLVEX_VECTOR_EXTENSIONS
+        // Eight gaps at a time with their sums in registers.
+        using namespace SimdVector;
+        Vec8 largestLanes{};
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
         {
-            const double sum = in[i] + in[i + length - 1];
-            m[i] = mid[0] * sum;
-            a[i] = even[0] * sum;
-            b[i] = odd[0] * (in[i] - in[i + length - 1]);
-        }
-
-        for (int k = 1; k < half; ++k)
-        {
-            const double cm = mid[k], ce = even[k], co = odd[k];
-            const double* early = in + k;
-            const double* late = in + length - 1 - k;
-            for (int i = 0; i < count; ++i)
+            Vec8 m{}, a{}, b{};
+            for (int k = 0; k < half; ++k)
             {
-                const double sum = early[i] + late[i];
-                const double difference = early[i] - late[i];
-                m[i] += cm * sum;
-                a[i] += ce * sum;
-                b[i] += co * difference;
+                const Vec8 early = load<Vec8> (in + i + k);
+                const Vec8 late = load<Vec8> (in + i + length - 1 - k);
+                const Vec8 sum = early + late;
+                m += mid[k] * sum;
+                a += even[k] * sum;
+                b += odd[k] * (early - late);
             }
+            largestLanes = SimdVector::max (largestLanes, SimdVector::max (SimdVector::abs (m), 0.5 * (SimdVector::abs (a) + SimdVector::abs (b))));
         }
+        double largest = largestLane (largestLanes);
+#else
+        double largest = 0.0;
+        int i = 0;
+#endif
 
-        for (int i = 0; i < count; ++i)
-            m[i] = std::max (std::abs (m[i]), 0.5 * (std::abs (a[i]) + std::abs (b[i])));
-        const double largest = largestMagnitude (m, count);
+        for (; i < count; ++i)
+        {
+            double m = 0.0, a = 0.0, b = 0.0;
+            for (int k = 0; k < half; ++k)
+            {
+                const double sum = in[i + k] + in[i + length - 1 - k];
+                m += mid[k] * sum;
+                a += even[k] * sum;
+                b += odd[k] * (in[i + k] - in[i + length - 1 - k]);
+            }
+            largest = std::max (largest, std::max (std::abs (m), 0.5 * (std::abs (a) + std::abs (b))));
+        }
         peak = std::max (peak, largest);
     }
 
