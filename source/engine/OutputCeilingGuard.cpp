@@ -118,16 +118,16 @@ double OutputCeilingGuard::estimateAt (const double* block8x, const double* past
 }
 
 int OutputCeilingGuard::findPeaks (const double* block8x, const double* past, const double* output, int n,
-                                   double previousOutput, double ceiling) noexcept
+                                   double previousOutput, double ceiling, int from, int to) noexcept
 {
     const double candidate = candidateLevel;
     const double refine = refineLevel;
     int found = 0;
 
-    for (int j = 0; j < n; ++j)
+    for (int j = from; j < to; ++j)
     {
         // Runs of quiet samples are passed over eight at a time.
-        if (j + 8 <= n && std::abs (j > 0 ? output[j - 1] : previousOutput) <= candidate && largestMagnitude (output + j, 8) <= candidate)
+        if (j + 8 <= to && std::abs (j > 0 ? output[j - 1] : previousOutput) <= candidate && largestMagnitude (output + j, 8) <= candidate)
         {
             j += 7;
             continue;
@@ -166,7 +166,7 @@ int OutputCeilingGuard::findPeaks (const double* block8x, const double* past, co
     return found;
 }
 
-void OutputCeilingGuard::applyDips (double* block8x, int n8, double ceiling, int numPeaks) noexcept
+OutputCeilingGuard::Range OutputCeilingGuard::applyDips (double* block8x, int n8, double ceiling, int numPeaks) noexcept
 {
     const double target = ceiling * correctionTarget;
     int touchedFrom = n8, touchedTo = -1;
@@ -203,6 +203,8 @@ void OutputCeilingGuard::applyDips (double* block8x, int n8, double ceiling, int
         block8x[i] *= dip[(size_t) i];
         dip[(size_t) i] = 1.0;
     }
+
+    return {touchedFrom, touchedTo};
 }
 
 void OutputCeilingGuard::downsampleChannel (Oversampler& oversampler, int channel, double* output, int n, double ceilingDb) noexcept
@@ -225,16 +227,25 @@ void OutputCeilingGuard::downsampleChannel (Oversampler& oversampler, int channe
     oversampler.saveDownState (channel, savedState);
     oversampler.downsampleChannel (channel, output, n);
 
+    // The first pass looks at the whole block; later ones only where the dips changed the output:
+    // the gaps whose estimates read a lowered 8x sample (the combined filter spans 384 of them).
+    int from = 0, to = n;
     for (int pass = 0;; ++pass)
     {
-        const int found = findPeaks (block8x, past, output, n, lastOutput[(size_t) channel], ceiling);
+        const int found = findPeaks (block8x, past, output, n, lastOutput[(size_t) channel], ceiling, from, to);
         if (found == 0 || pass == maximumPasses)
             break;
 
-        applyDips (block8x, n8, ceiling, found);
+        const auto touched = applyDips (block8x, n8, ceiling, found);
+        if (touched.last < touched.first)
+            break; // nothing here could be lowered: the final clip holds the samples
+
         oversampler.restoreDownState (channel, savedState);
         oversampler.downsampleChannel (channel, output, n);
         ++counts.extraPasses;
+
+        from = std::max (0, touched.first / Oversampler::factor - 1);
+        to = std::min (n, (touched.last + historyLength) / Oversampler::factor + 2);
     }
 
     if (largestMagnitude (output, n) > ceiling)

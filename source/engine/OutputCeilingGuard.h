@@ -60,8 +60,12 @@ private:
     static constexpr int historyLength = combinedLength - 1;
 
     int findPeaks (const double* block8x, const double* history, const double* output, int n,
-                   double previousOutput, double ceiling) noexcept;
-    void applyDips (double* block8x, int n8, double ceiling, int numPeaks) noexcept;
+                   double previousOutput, double ceiling, int from, int to) noexcept;
+    struct Range
+    {
+        int first, last; // 8x indices, last < first when empty
+    };
+    Range applyDips (double* block8x, int n8, double ceiling, int numPeaks) noexcept;
 
     std::vector<double> combined;         // g[t], t = 0 .. 384
     std::vector<double> combinedReversed; // g[384 - s], for forward dot products
