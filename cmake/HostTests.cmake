@@ -22,8 +22,11 @@ add_test (NAME HostLoad.JuceHostsVst3AndLv2
           COMMAND olvex_host_tests
                   "${OLVEX_ARTEFACTS}/VST3/T73 Olvex.vst3"
                   "${OLVEX_ARTEFACTS}/LV2/T73 Olvex.lv2")
-set_tests_properties (HostLoad.JuceHostsVst3AndLv2 PROPERTIES TIMEOUT 300)
+# A loaded plug-in creates its Default preset: in the build tree, never in the real library.
+set_tests_properties (HostLoad.JuceHostsVst3AndLv2 PROPERTIES TIMEOUT 300
+                      ENVIRONMENT "OLVEX_PRESETS_ROOT=${CMAKE_BINARY_DIR}/host-test-presets")
 
 add_test (NAME HostLoad.LilvListsLv2Bundle
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/check_lv2_bundle.sh" "${OLVEX_ARTEFACTS}/LV2")
-set_tests_properties (HostLoad.LilvListsLv2Bundle PROPERTIES TIMEOUT 120)
+set_tests_properties (HostLoad.LilvListsLv2Bundle PROPERTIES TIMEOUT 120
+                      ENVIRONMENT "OLVEX_PRESETS_ROOT=${CMAKE_BINARY_DIR}/host-test-presets")

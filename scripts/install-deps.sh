@@ -7,9 +7,10 @@ packages=(
     juce-modules-source lv2-dev lilv-utils
     libflac-dev libogg-dev libvorbis-dev
     libgtest-dev googletest libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     libebur128-dev
     libsndfile1-dev
+    xvfb xauth matchbox-window-manager
 )
 
 missing=()

@@ -19,6 +19,12 @@ constexpr int maxAttributesPerElement = 64;
 // The longest entity reference the writer produces is a character reference such as "&#x10FFFF;".
 constexpr int maxEntityLength = 16;
 
+// JUCE's parser appends each reference of an attribute value to the value string one at a time,
+// and every append measures and copies the whole string: the time grows with the square of the
+// value's length. Capping the references per value keeps reading linear in the chunk's size; our
+// values hold a few at most (a preset name such as "Rock & Roll").
+constexpr int maxReferencesPerValue = 256;
+
 /** Strict UTF-8: complete sequences, no overlong forms, no surrogates, nothing above U+10FFFF. */
 bool isValidUtf8 (const juce::uint8* text, size_t numBytes)
 {
@@ -72,6 +78,9 @@ bool isSafeToParse (const juce::String& text)
 {
     int tags = 0;
     int charsSinceAmpersand = -1;   // -1: no reference open
+    bool inTag = false;
+    juce::juce_wchar quote = 0;     // the quote of the attribute value we are in, or 0
+    int referencesInValue = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
@@ -79,6 +88,27 @@ bool isSafeToParse (const juce::String& text)
 
         if (c == '<' && ++tags > maxTags)
             return false;
+
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+            else if (c == '&' && ++referencesInValue > maxReferencesPerValue)
+                return false;
+        }
+        else if (c == '<')
+        {
+            inTag = true;
+        }
+        else if (c == '>')
+        {
+            inTag = false;
+        }
+        else if (inTag && (c == '"' || c == '\''))
+        {
+            quote = c;
+            referencesInValue = 0;
+        }
 
         // Counted from the first open '&': the parser takes everything up to the next ';' as one
         // reference, and searches that stretch again for every '&' inside it.
@@ -282,6 +312,12 @@ std::unique_ptr<juce::XmlElement> parseXml (const void* data, int sizeInBytes)
     const juce::String text (juce::CharPointer_UTF8 (bytes + 8), juce::CharPointer_UTF8 (bytes + 8 + length));
 
     if (! isSafeToParse (text))
+        return {};
+
+    // JUCE's parser accepts a text that ends inside the root's start tag ("<T73Olvex id=") as a
+    // complete, empty root, which would restore every parameter to its default: a chunk cut
+    // short must be refused instead. Every complete document ends with '>'.
+    if (! text.trimEnd().endsWithChar ('>'))
         return {};
 
     return juce::parseXML (text);

@@ -41,7 +41,8 @@ namespace StateChunk
 
     /** The XML inside a chunk, or null when the bytes are no readable chunk (wrong magic, no text,
         not valid UTF-8, too much markup, a DOCTYPE, an unterminated entity reference, a processing
-        instruction after the start, not XML). The length field is trusted only up to the bytes present. */
+        instruction after the start, more than 256 references in one attribute value, a text cut short
+        inside the root's start tag, not XML). Reading time grows linearly with the size. The length field is trusted only up to the bytes present. */
     std::unique_ptr<juce::XmlElement> parseXml (const void* data, int sizeInBytes);
 
     /** The tree to install for the given XML, or an invalid tree when it must be ignored.

@@ -1,6 +1,7 @@
 #include "FileRenderer.h"
 
 #include "engine/PluginProcessor.h"
+#include "engine/PreparedProcessor.h"
 
 #include <chrono>
 #include <cmath>
@@ -27,21 +28,20 @@ FileResult RenderJob::describe() const
 std::unique_ptr<PluginProcessor> createProcessor (const RenderJob& job, const juce::MemoryBlock& settingsState,
                                                   juce::String& error)
 {
-    auto processor = std::make_unique<PluginProcessor>();
-    processor->setStateInformation (settingsState.getData(), (int) settingsState.getSize());
+    PreparedProcessor::Setup setup;
+    setup.layout = job.channels.layout;
+    setup.sampleRate = job.input.sampleRate;
+    setup.blockSize = job.blockSize;
+    setup.state = &settingsState;
+    setup.nonRealtime = true;
 
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add (job.channels.layout);
-    buses.outputBuses.add (job.channels.layout);
-    if (! processor->setBusesLayout (buses))
+    bool accepted = false;
+    auto processor = PreparedProcessor::make (setup, &accepted);
+    if (! accepted)
     {
         error = "the plug-in does not accept the " + job.channels.layoutName + " layout";
         return {};
     }
-
-    processor->setNonRealtime (true);
-    processor->setRateAndBufferSizeDetails (job.input.sampleRate, job.blockSize);
-    processor->prepareToPlay (job.input.sampleRate, job.blockSize);
 
     // Asked for on any layout; the processor keeps it only where the layout exceeds a 5.1 bed.
     if (job.reference51)

@@ -1,6 +1,8 @@
 #include "ProcessorSettings.h"
 
 #include "PathSafety.h"
+#include "PresetArgument.h"
+#include "presets/PresetLocations.h"
 
 #include "engine/PluginState.h"
 
@@ -40,19 +42,20 @@ juce::String buildSettingsState (const Options& options, juce::MemoryBlock& stat
 
     if (options.preset != juce::File())
     {
-        juce::MemoryBlock chunk;
-        const auto kind = PathSafety::kindOf (options.preset);
-        if (kind == PathSafety::Kind::missing)
-            return "--preset " + options.preset.getFullPathName() + ": no such file";
-        if (kind != PathSafety::Kind::regular)
-            return "--preset " + options.preset.getFullPathName() + ": is " + PathSafety::describeKind (kind) + ", not a preset file";
-        if (! options.preset.loadFileAsData (chunk))
-            return "--preset " + options.preset.getFullPathName() + ": cannot read the file";
+        const auto typed = options.presetArgument.isNotEmpty() ? options.presetArgument : options.preset.getFullPathName();
+        juce::String error;
+        const auto file = resolvePresetArgument (typed, options.preset, PresetLocations::presetsRoot(), error);
 
-        // The processor ignores a chunk it cannot read; a preset the user names must not be ignored
-        // silently. The same checked reader the processor uses tells whether the chunk was applied.
-        if (! PluginState::restore (processor.getParameterTree(), chunk.getData(), (int) chunk.getSize()))
-            return "--preset " + options.preset.getFullPathName() + ": not a T73 Olvex preset (no readable state chunk in it)";
+        if (error.isEmpty())
+        {
+            if (const auto kind = PathSafety::kindOf (file); kind != PathSafety::Kind::regular)
+                error = "is " + PathSafety::describeKind (kind) + ", not a preset file";
+            else
+                error = loadPresetInto (processor, file);
+        }
+
+        if (error.isNotEmpty())
+            return "--preset " + typed + ": " + error;
     }
 
     if (options.bypass)

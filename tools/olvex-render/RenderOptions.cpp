@@ -295,6 +295,12 @@ ParseResult parseArguments (const juce::StringArray& args)
                 return r;
             }
             (arg == "--preset" ? o.preset : o.savePreset) = fileFromArgument (value);
+            if (arg == "--preset")
+                o.presetArgument = value;
+        }
+        else if (arg == "--list-presets")
+        {
+            o.listPresets = true;
         }
         else
         {
@@ -328,9 +334,9 @@ juce::String usageText()
            "  -o FILE              output file of a single input (its extension picks the format)\n"
            "  --out-dir DIR        put the outputs in DIR (created if missing)\n"
            "  --bits 16|24|32f     output sample format (default: as the input)\n"
-           "  --dither tpdf|none   TPDF dither when 16 or 24-bit output is written (default\n"
-           "                       tpdf; digital silence and a --bypass render of a file already\n"
-           "                       at the output's depth are written without it)\n"
+           "  --dither tpdf|none   TPDF dither where integer (16 or 24-bit) output is written\n"
+           "                       (default tpdf; digital silence, and a --bypass render of a\n"
+           "                       file already at the output's depth, are written without it)\n"
            "  --keep-latency       keep the plug-in's 3-sample delay (default: compensated, so\n"
            "                       the output lines up with the input)\n"
            "\n"
@@ -344,8 +350,10 @@ juce::String usageText()
            "  --ceiling DB         -24 to 0         (default -1)\n"
            "  --trim DB            -12 to 6         (default 0)\n"
            "  --bypass             pass the audio through unprocessed\n"
-           "  --preset FILE        start from a preset (a state chunk file, e.g. .T73Preset);\n"
-           "                       settings given on the command line override it\n"
+           "  --preset FILE|NAME   start from a preset: a state chunk file (e.g. .T73Preset), or\n"
+           "                       a preset of the library by name (Mastering/Loud); settings\n"
+           "                       given on the command line override it\n"
+           "  --list-presets       print the preset library as a tree (* marks a favourite)\n"
            "  --save-preset FILE   write the settings used to FILE (with no INPUT, only that)\n"
            "\n"
            "Processing:\n"
@@ -363,10 +371,11 @@ juce::String usageText()
            "\n"
            "File channels are matched to the plug-in's speakers by the WAV channel mask when the\n"
            "file has one, otherwise they are taken in the standard WAV speaker order of the layout.\n"
-           "Inputs are checked before they are read: sample rates 8000 to 768000 Hz, the channel counts\n"
-           "above, integer or float samples read exactly, and no header claiming more audio than\n"
-           "the file holds. Outputs are written to a temporary file beside them that replaces the\n"
-           "target only when complete; an input, a directory, a FIFO or a device is never written.\n"
+           "Inputs are checked before they are read: sample rates 8000 to 768000 Hz, the channel\n"
+           "counts of the layouts above, integer or float samples read exactly, and no header\n"
+           "claiming more audio than the file holds. Outputs are written to a temporary file beside\n"
+           "them that replaces the target only when complete; an input, a directory, a FIFO or a\n"
+           "device is never written.\n"
            "Exit status: 0 when every output was written, 1 when a file failed, 2 for a bad command\n"
            "line, 130 when interrupted.\n";
 }

@@ -41,6 +41,8 @@ struct Options
     bool json = false;         // --json: the loudness report as JSON on stdout
     bool reference51 = false;  // --reference 5.1: immersive layouts measured on the 5.1 fold-down
     juce::File preset, savePreset;
+    juce::String presetArgument; // --preset as typed: a file, or a name in the preset library
+    bool listPresets = false;    // --list-presets
     bool help = false;
 };
 

@@ -1,5 +1,8 @@
 #include "RenderTool.h"
 
+#include "PresetArgument.h"
+#include "presets/PresetLocations.h"
+
 #include "AudioFileIO.h"
 #include "ChannelMapping.h"
 #include "DemoProgramme.h"
@@ -295,6 +298,12 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
     if (options.help)
     {
         out << usageText() << std::flush;
+        return exitSuccess;
+    }
+
+    if (options.listPresets)
+    {
+        out << describeLibrary (PresetLocations::presetsRoot()) << std::flush;
         return exitSuccess;
     }
 

@@ -1,6 +1,7 @@
 // olvex-render: runs audio files through the T73 Olvex processor offline. See RenderTool.h.
 #include "RenderTool.h"
 #include "TemporarySibling.h"
+#include "presets/PresetLocations.h"
 
 #include <juce_events/juce_events.h>
 
@@ -35,6 +36,13 @@ int main (int argc, char* argv[])
     sigemptyset (&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction (signal, &action, nullptr);
+
+    // A closed pipe on stdout (olvex-render ... | head) fails the writes instead of killing the
+    // process in the middle of a file.
+    std::signal (SIGPIPE, SIG_IGN);
+
+    // Renders depend on the command line only, never on the user's own Default preset.
+    PresetLocations::setStartFromDefaultPreset (false);
 
     int status = 0;
     {
