@@ -26,7 +26,7 @@ std::vector<float> tenHoursOfShortTermValues()
 void rangeStepOnTenHourHistory (benchmark::State& state)
 {
     const auto values = tenHoursOfShortTermValues();
-    constexpr int headroom = 1000; // values added while timed; then the history is built again
+    constexpr int headroom = 1000;   // values added while timed; then the history is built again
     OrderedLoudnessHistory history;
     history.prepare (tenHours);
 
@@ -66,7 +66,7 @@ void copyAndSortReferenceOnTenHourHistory (benchmark::State& state)
         benchmark::DoNotOptimize (LoudnessMeter::loudnessRangeOf (scratch));
     }
 }
-} // namespace
+}   // namespace
 
 BENCHMARK (rangeStepOnTenHourHistory)->Unit (benchmark::kMicrosecond);
 BENCHMARK (copyAndSortReferenceOnTenHourHistory)->Unit (benchmark::kMicrosecond);

@@ -6,12 +6,12 @@
 #include <cassert>
 #include <cmath>
 
-#pragma GCC diagnostic ignored "-Wpsabi" // the vector helpers are inlined: no ABI is crossed
+#pragma GCC diagnostic ignored "-Wpsabi"   // the vector helpers are inlined: no ABI is crossed
 
 namespace
 {
-constexpr int before = InterSamplePeakEstimator::tapsPerPhase / 2 - 1; // 5 samples at and before the gap's start
-} // namespace
+constexpr int before = InterSamplePeakEstimator::tapsPerPhase / 2 - 1;   // 5 samples at and before the gap's start
+}   // namespace
 
 InterSamplePeakEstimator::InterSamplePeakEstimator()
 {
@@ -115,11 +115,11 @@ double interpolatedPeak (const double* x, int numGaps, const double* mid, const 
 #if OLVEX_VECTOR_EXTENSIONS
         // Eight gaps at a time with their sums in registers.
         using namespace SimdVector;
-        Vec8 largestLanes{};
+        Vec8 largestLanes {};
         int i = 0;
         for (; i + 8 <= count; i += 8)
         {
-            Vec8 m{}, a{}, b{};
+            Vec8 m {}, a {}, b {};
             for (int k = 0; k < half; ++k)
             {
                 const Vec8 early = load<Vec8> (in + i + k);
@@ -154,7 +154,7 @@ double interpolatedPeak (const double* x, int numGaps, const double* mid, const 
 
     return peak;
 }
-} // namespace
+}   // namespace
 
 double InterSamplePeakEstimator::channelPeak (const double* x, int numGaps, double floor) const noexcept
 {
@@ -201,6 +201,6 @@ double InterSamplePeakEstimator::peakOf (const double* x, int n)
     std::vector<double> padded ((size_t) n + pastLength, 0.0);
     std::copy (x, x + n, padded.begin());
     estimator.prepare ((int) padded.size(), 1);
-    const double* channels[]{padded.data()};
+    const double* channels[] { padded.data() };
     return estimator.process (channels, 1, (int) padded.size(), 0.0);
 }

@@ -43,12 +43,12 @@ public:
 private:
     double channelPeak (const double* line, int numGaps, double floor) const noexcept;
 
-    std::array<std::array<double, tapsPerPhase>, factor> phases{};
+    std::array<std::array<double, tapsPerPhase>, factor> phases {};
     double boundFactor = 1.0;
 
     int maxBlock = 0;
     int numChannels = 0;
-    std::array<double, tapsPerPhase / 2> midTaps{}, evenTaps{}, oddTaps{};
-    std::vector<double> past;                  // per channel, pastLength samples
-    std::array<double, 2 * pastLength> head{}; // the past and a block's first samples
+    std::array<double, tapsPerPhase / 2> midTaps {}, evenTaps {}, oddTaps {};
+    std::vector<double> past;   // per channel, pastLength samples
+    std::array<double, 2 * pastLength> head {};   // the past and a block's first samples
 };

@@ -45,7 +45,7 @@ constexpr double refineRangeDb = 0.6;
 
 // The correction aims this far under C, so that overlapping dips settle in fewer passes.
 constexpr double correctionTarget = 0.999;
-} // namespace
+}   // namespace
 
 void OutputCeilingGuard::prepare (int maximumBlockLength, int channels)
 {
@@ -81,7 +81,7 @@ void OutputCeilingGuard::prepare (int maximumBlockLength, int channels)
 
     history.assign ((size_t) numChannels * historyLength, 0.0);
     lastOutput.assign ((size_t) numChannels, 0.0);
-    peaks.assign ((size_t) maxBlock, Peak{0, 0.0});
+    peaks.assign ((size_t) maxBlock, Peak { 0, 0.0 });
     dip.assign ((size_t) maxBlock * Oversampler::factor, 1.0);
 
     reset();
@@ -152,15 +152,15 @@ int OutputCeilingGuard::findPeaks (const double* block8x, const double* past, co
             }
         };
 
-        for (const int offset : {1, 3, 5})
+        for (const int offset : { 1, 3, 5 })
             consider (8 * j + offset);
 
         if (std::abs (best) > refine)
-            for (const int offset : {0, 2, 4, 6})
+            for (const int offset : { 0, 2, 4, 6 })
                 consider (8 * j + offset);
 
         if (std::abs (best) > ceiling)
-            peaks[(size_t) found++] = {bestAt, best};
+            peaks[(size_t) found++] = { bestAt, best };
     }
 
     return found;
@@ -185,7 +185,7 @@ OutputCeilingGuard::Range OutputCeilingGuard::applyDips (double* block8x, int n8
         s *= sign;
 
         if (s <= 1.0e-12)
-            continue; // nothing in this block feeds it the right way: the final clip holds it
+            continue;   // nothing in this block feeds it the right way: the final clip holds it
 
         const double depth = std::min ((std::abs (peak.value) - target) / s, 1.0);
         if (depth <= 0.0)
@@ -204,7 +204,7 @@ OutputCeilingGuard::Range OutputCeilingGuard::applyDips (double* block8x, int n8
         dip[(size_t) i] = 1.0;
     }
 
-    return {touchedFrom, touchedTo};
+    return { touchedFrom, touchedTo };
 }
 
 void OutputCeilingGuard::downsampleChannel (Oversampler& oversampler, int channel, double* output, int n, double ceilingDb) noexcept
@@ -238,7 +238,7 @@ void OutputCeilingGuard::downsampleChannel (Oversampler& oversampler, int channe
 
         const auto touched = applyDips (block8x, n8, ceiling, found);
         if (touched.last < touched.first)
-            break; // nothing here could be lowered: the final clip holds the samples
+            break;   // nothing here could be lowered: the final clip holds the samples
 
         oversampler.restoreDownState (channel, savedState);
         oversampler.downsampleChannel (channel, output, n);

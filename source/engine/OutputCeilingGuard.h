@@ -30,9 +30,9 @@
 class OutputCeilingGuard
 {
 public:
-    static constexpr int combinedLength = 385;      // the three stages as one filter at 8x
-    static constexpr int maximumPasses = 3;         // extra downsampling passes per channel and block
-    static constexpr double candidateRangeDb = 3.5; // estimates only near samples this close to C
+    static constexpr int combinedLength = 385;   // the three stages as one filter at 8x
+    static constexpr int maximumPasses = 3;   // extra downsampling passes per channel and block
+    static constexpr double candidateRangeDb = 3.5;   // estimates only near samples this close to C
 
     void prepare (int maximumBlockLength, int numChannels);
     void reset() noexcept;
@@ -63,27 +63,27 @@ private:
                    double previousOutput, double ceiling, int from, int to) noexcept;
     struct Range
     {
-        int first, last; // 8x indices, last < first when empty
+        int first, last;   // 8x indices, last < first when empty
     };
     Range applyDips (double* block8x, int n8, double ceiling, int numPeaks) noexcept;
 
-    std::vector<double> combined;         // g[t], t = 0 .. 384
-    std::vector<double> combinedReversed; // g[384 - s], for forward dot products
-    std::vector<double> lobe;             // the dip's shape: g's main lobe, peak 1
+    std::vector<double> combined;   // g[t], t = 0 .. 384
+    std::vector<double> combinedReversed;   // g[384 - s], for forward dot products
+    std::vector<double> lobe;   // the dip's shape: g's main lobe, peak 1
     int lobeLength = 0;
 
     int numChannels = 0;
     int maxBlock = 0;
-    std::vector<double> history;    // per channel: the last 384 8x samples brought down
-    std::vector<double> lastOutput; // per channel: the last base-rate sample
+    std::vector<double> history;   // per channel: the last 384 8x samples brought down
+    std::vector<double> lastOutput;   // per channel: the last base-rate sample
 
     struct Peak
     {
-        int position; // 8x index in the block
-        double value; // the signed estimate
+        int position;   // 8x index in the block
+        double value;   // the signed estimate
     };
-    std::vector<Peak> peaks; // sized for one per output sample
-    std::vector<double> dip; // one channel's 8x gains, 1 where untouched
+    std::vector<Peak> peaks;   // sized for one per output sample
+    std::vector<double> dip;   // one channel's 8x gains, 1 where untouched
     Oversampler::DownState savedState;
 
     Counts counts;

@@ -9,14 +9,14 @@ void GatedLoudnessIntegrator::prepare (int listCapacity)
 {
     capacity = std::max (0, listCapacity);
     list.reserve ((size_t) capacity);
-    tree.assign ((size_t) numBins + 1, Node{});
+    tree.assign ((size_t) numBins + 1, Node {});
     generation = 1;
     clear();
 }
 
 void GatedLoudnessIntegrator::clear() noexcept
 {
-    list.clear(); // keeps the reserved capacity
+    list.clear();   // keeps the reserved capacity
     sum = 0.0;
     count = 0;
 
@@ -24,7 +24,7 @@ void GatedLoudnessIntegrator::clear() noexcept
     // billion clears) are the nodes wiped one by one.
     if (++generation == 0)
     {
-        std::fill (tree.begin(), tree.end(), Node{});
+        std::fill (tree.begin(), tree.end(), Node {});
         generation = 1;
     }
 }
@@ -43,7 +43,7 @@ void GatedLoudnessIntegrator::addToTree (int bin, double meanSquare) noexcept
     {
         auto& node = tree[(size_t) i];
         if (node.generation != generation)
-            node = {0.0, 0.0, generation};
+            node = { 0.0, 0.0, generation };
         node.sum += meanSquare;
         node.count += 1.0;
     }
@@ -67,7 +67,7 @@ GatedLoudnessIntegrator::Sums GatedLoudnessIntegrator::sumsFrom (int bin) const 
 void GatedLoudnessIntegrator::add (double meanSquare) noexcept
 {
     if (list.size() < (size_t) capacity)
-        list.push_back (meanSquare); // within the reserved capacity: no allocation
+        list.push_back (meanSquare);   // within the reserved capacity: no allocation
 
     sum += meanSquare;
     ++count;
@@ -121,7 +121,7 @@ float GatedLoudnessIntegrator::integratedLufsFromBins() const noexcept
         const int bin = (int) std::min (std::floor (position), (double) (numBins - 1));
         const double above = std::clamp ((double) (bin + 1) - position, 0.0, 1.0);
 
-        const auto fromAbove = sumsFrom (bin + 1); // nothing above the top bin
+        const auto fromAbove = sumsFrom (bin + 1);   // nothing above the top bin
         const auto fromBin = sumsFrom (bin);
 
         gatedSum = fromAbove.sum + above * (fromBin.sum - fromAbove.sum);

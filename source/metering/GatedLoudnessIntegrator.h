@@ -24,7 +24,7 @@ class GatedLoudnessIntegrator
 public:
     static constexpr double binWidthLu = 0.001;
     static constexpr double lowestLufs = -70.0;
-    static constexpr int numBins = 100000; // up to +30 LUFS
+    static constexpr int numBins = 100000;   // up to +30 LUFS
 
     void prepare (int listCapacity);
     void clear() noexcept;
@@ -61,6 +61,6 @@ private:
     double sum = 0.0;
     long long count = 0;
 
-    std::vector<Node> tree; // Fenwick tree over the bins, top bin first (index 1)
+    std::vector<Node> tree;   // Fenwick tree over the bins, top bin first (index 1)
     unsigned generation = 1;
 };

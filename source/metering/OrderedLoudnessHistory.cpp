@@ -30,7 +30,7 @@ void OrderedLoudnessHistory::clear() noexcept
 
 void OrderedLoudnessHistory::add (float v) noexcept
 {
-    if (!(v > absoluteGateLufs) || numValues >= capacity || numFree == 0)
+    if (! (v > absoluteGateLufs) || numValues >= capacity || numFree == 0)
         return;
 
     if (numChunks == 0)
@@ -112,10 +112,9 @@ int OrderedLoudnessHistory::rankOf (double level) const noexcept
         const int size = chunkSizes[(size_t) c];
 
         if ((double) values[size - 1] >= level)
-            return before + (int) (std::lower_bound (values, values + size, level,
-                                                     [] (float v, double l)
-                                                     { return (double) v < l; }) -
-                                   values);
+            return before + (int) (std::lower_bound (values, values + size, level, [] (float v, double l)
+                                                     { return (double) v < l; })
+                                   - values);
         before += size;
     }
     return before;

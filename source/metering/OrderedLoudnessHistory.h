@@ -38,12 +38,12 @@ private:
     int rankOf (double level) const noexcept;
 
     int capacity = 0;
-    std::vector<float> storage;  // chunk c at storage[c * chunkCapacity]
-    std::vector<int> chunkSizes; // per chunk
-    std::vector<int> order;      // chunk indices, ascending values
+    std::vector<float> storage;   // chunk c at storage[c * chunkCapacity]
+    std::vector<int> chunkSizes;   // per chunk
+    std::vector<int> order;   // chunk indices, ascending values
     std::vector<int> freeChunks;
-    int numChunks = 0; // entries used in `order`
+    int numChunks = 0;   // entries used in `order`
     int numFree = 0;
     int numValues = 0;
-    double power = 0.0; // sum of 10^(v / 10) over the kept values
+    double power = 0.0;   // sum of 10^(v / 10) over the kept values
 };

@@ -131,7 +131,7 @@ double truePeak16x (const juce::AudioBuffer<double>& b)
 
 struct Ebur128Reading
 {
-    double truePeak = 0.0; // linear, 4x (libebur128's own interpolation)
+    double truePeak = 0.0;   // linear, 4x (libebur128's own interpolation)
     double integrated = -HUGE_VAL;
 };
 
@@ -211,7 +211,7 @@ juce::AudioBuffer<double> makeSignal (Signal kind, int numChannels, double fs, d
                     break;
                 case Signal::quarterRateSine:
                     v = std::sin (0.5 * pi * i + 0.25 * pi);
-                    break; // samples at 0.707 of the peak
+                    break;   // samples at 0.707 of the peak
                 case Signal::noise:
                     v = white (rng);
                     break;
@@ -223,7 +223,7 @@ juce::AudioBuffer<double> makeSignal (Signal kind, int numChannels, double fs, d
     }
     return b;
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 TEST (OutputCeiling, NoOutputSampleAboveTheCeilingForAnyLoudSignalSettingLayoutRateOrBlockSize)
@@ -233,21 +233,21 @@ TEST (OutputCeiling, NoOutputSampleAboveTheCeilingForAnyLoudSignalSettingLayoutR
         Set set;
         int blockSize;
     };
-    const Layout layouts[]{{Set::stereo(), 512}, {Set::create5point1(), 97}};
-    const double rates[]{44100.0, 48000.0, 96000.0};
+    const Layout layouts[] { { Set::stereo(), 512 }, { Set::create5point1(), 97 } };
+    const double rates[] { 44100.0, 48000.0, 96000.0 };
     int caseIndex = 0;
 
-    for (const auto signal : {Signal::programme, Signal::square, Signal::quarterRateSine, Signal::noise})
+    for (const auto signal : { Signal::programme, Signal::square, Signal::quarterRateSine, Signal::noise })
     {
-        for (const float grip : {0.0f, 100.0f})
+        for (const float grip : { 0.0f, 100.0f })
         {
-            for (const float ceilingDb : {-1.0f, 0.0f, -6.5f})
+            for (const float ceilingDb : { -1.0f, 0.0f, -6.5f })
             {
                 for (const auto& layout : layouts)
                 {
                     const double fs = rates[caseIndex++ % 3];
                     const auto input = makeSignal (signal, layout.set.size(), fs, 1.5);
-                    const Setting setting{12.0f, grip, 0.0f, ceilingDb};
+                    const Setting setting { 12.0f, grip, 0.0f, ceilingDb };
                     const auto run = runProcessor (input, layout.set, fs, layout.blockSize, setting);
 
                     const double ceiling = std::pow (10.0, ceilingDb / 20.0);
@@ -270,12 +270,12 @@ TEST (OutputCeiling, FloatPathAndUnevenBlocksStayUnderTheCeiling)
     // Block lengths that change every call, some longer than prepared (split by the processor).
     constexpr double fs = 48000.0;
     auto p = ProcessorHarness::make (Set::stereo(), fs, 256);
-    apply (*p, {12.0f, 0.0f, 0.0f, -1.0f});
+    apply (*p, { 12.0f, 0.0f, 0.0f, -1.0f });
     const auto source = LoudProgramme::make<float> (2, fs, 2.0);
     juce::MidiBuffer midi;
     const float ceiling = (float) std::pow (10.0, -1.0 / 20.0);
 
-    const int lengths[]{1, 7, 256, 300, 64, 1000, 3};
+    const int lengths[] { 1, 7, 256, 300, 64, 1000, 3 };
     float peak = 0.0f;
     for (int start = 0, k = 0; start < source.getNumSamples(); ++k)
     {
@@ -284,7 +284,7 @@ TEST (OutputCeiling, FloatPathAndUnevenBlocksStayUnderTheCeiling)
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, source, ch, start, n);
         p->processBlock (block, midi);
-        peak = std::max ({peak, block.getMagnitude (0, 0, n), block.getMagnitude (1, 0, n)});
+        peak = std::max ({ peak, block.getMagnitude (0, 0, n), block.getMagnitude (1, 0, n) });
         start += n;
     }
 
@@ -300,7 +300,7 @@ TEST (OutputCeiling, MaterialThatNeverExceedsComesOutBitIdenticalToThePlainRoad)
     constexpr double fs = 48000.0;
     const auto input = LoudProgramme::make<double> (2, fs, 6.0);
 
-    for (const Setting setting : {Setting{0.0f, 50.0f, 50.0f, -1.0f}, Setting{-3.0f, 0.0f, 0.0f, 0.0f}})
+    for (const Setting setting : { Setting { 0.0f, 50.0f, 50.0f, -1.0f }, Setting { -3.0f, 0.0f, 0.0f, 0.0f } })
     {
         const auto plain = runPlainRoad (input, Set::stereo(), fs, 512, setting);
         ASSERT_LT (truePeak16x (plain.output), std::pow (10.0, setting.ceilingDb / 20.0)) << "the case must stay under the ceiling";
@@ -327,15 +327,15 @@ TEST (OutputCeiling, LoudProgrammeAtGripZeroKeepsItsTruePeakWithinATenthOfADecib
     std::printf ("\n%-10s %4s %4s | %8s %8s %8s | %8s %8s %8s %7s %8s\n", "signal", "grip", "fore",
                  "before", "4x", "16x", "after", "4x", "16x", "dLU", "passes");
 
-    for (const auto signal : {Signal::programme, Signal::square, Signal::quarterRateSine})
+    for (const auto signal : { Signal::programme, Signal::square, Signal::quarterRateSine })
     {
         const auto input = makeSignal (signal, 2, fs, seconds);
 
-        for (const float grip : {0.0f, 50.0f})
+        for (const float grip : { 0.0f, 50.0f })
         {
-            for (const float foresight : {0.0f, 50.0f})
+            for (const float foresight : { 0.0f, 50.0f })
             {
-                const Setting setting{12.0f, grip, foresight, ceilingDb};
+                const Setting setting { 12.0f, grip, foresight, ceilingDb };
                 const auto plain = runPlainRoad (input, Set::stereo(), fs, 512, setting);
                 const auto guarded = runProcessor (input, Set::stereo(), fs, 512, setting);
 
@@ -366,7 +366,7 @@ TEST (OutputCeiling, GuardAllocatesNothingOnTheAudioThread)
     constexpr double fs = 48000.0;
     const auto input = LoudProgramme::make<double> (6, fs, 1.0);
     auto p = ProcessorHarness::make (Set::create5point1(), fs, 512);
-    apply (*p, {12.0f, 0.0f, 0.0f, -1.0f});
+    apply (*p, { 12.0f, 0.0f, 0.0f, -1.0f });
     juce::MidiBuffer midi;
     juce::AudioBuffer<double> block (6, 512);
 
@@ -390,7 +390,7 @@ TEST (TruePeakReading, ReadsTheOutputsInterSamplePeakAndFlagsAnOverAfterTrim)
     const auto input = LoudProgramme::make<double> (2, fs, 8.0);
 
     std::unique_ptr<PluginProcessor> p;
-    const auto run = runProcessor (input, Set::stereo(), fs, 512, {12.0f, 0.0f, 0.0f, -1.0f, 2.0f}, &p);
+    const auto run = runProcessor (input, Set::stereo(), fs, 512, { 12.0f, 0.0f, 0.0f, -1.0f, 2.0f }, &p);
     const auto& meters = p->getMeters();
 
     // Skip the first block, which the previous block's TRIM (0) still measured.
@@ -422,19 +422,19 @@ TEST (TruePeakReading, InterSamplePeakEstimatorMatchesAFineReferenceAcrossBlocks
     for (auto& v : noise)
         v = std::uniform_real_distribution<double> (-0.5, 0.5) (rng);
 
-    const Case cases[]{
-        {"fs/4 sine at 45 degrees", [&] (int i)
-         { return 0.5 * std::sin (0.5 * pi * i + 0.25 * pi); },
-         0.05},
-        {"5 kHz sine", [&] (int i)
-         { return 0.5 * std::sin (2.0 * pi * 5000.0 * i / fs + 0.3); },
-         0.05},
+    const Case cases[] {
+        { "fs/4 sine at 45 degrees", [&] (int i)
+          { return 0.5 * std::sin (0.5 * pi * i + 0.25 * pi); },
+          0.05 },
+        { "5 kHz sine", [&] (int i)
+          { return 0.5 * std::sin (2.0 * pi * 5000.0 * i / fs + 0.3); },
+          0.05 },
         // White noise reaches the Nyquist frequency, beyond the band where 4x keeps within the
         // 0.69 dB BS.1770 gives for it; the output of the plug-in never does (its filters stop
         // at 0.44 of the rate).
-        {"noise", [&] (int i)
-         { return noise[(size_t) i]; },
-         1.0},
+        { "noise", [&] (int i)
+          { return noise[(size_t) i]; },
+          1.0 },
     };
 
     for (const auto& c : cases)
@@ -452,7 +452,7 @@ TEST (TruePeakReading, InterSamplePeakEstimatorMatchesAFineReferenceAcrossBlocks
         double peak = 0.0;
         for (int start = 0; start < (int) x.size(); start += 97)
         {
-            const double* channel[]{x.data() + start};
+            const double* channel[] { x.data() + start };
             peak = std::max (peak, estimator.process (channel, 1, std::min (97, (int) x.size() - start), 0.0));
         }
 

@@ -142,7 +142,7 @@ TEST (HostLoad, Vst3GainReductionFromProcessorAndControllerAndANamedProgram)
     const auto binary = binaries.getFirst();
     juce::DynamicLibrary library;
     ASSERT_TRUE (library.open (binary.getFullPathName())) << binary.getFullPathName();
-    using GetFactory = Steinberg::IPluginFactory* (*)();
+    using GetFactory = Steinberg::IPluginFactory* (*) ();
     auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory"));
     ASSERT_NE (getFactory, nullptr);
     auto* factory = getFactory();

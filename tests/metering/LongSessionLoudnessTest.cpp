@@ -36,7 +36,7 @@ double exactIntegrated (const std::vector<double>& gated)
         }
     return 10.0 * std::log10 (kept / n) - MeterMath::loudnessOffset;
 }
-} // namespace
+}   // namespace
 
 TEST (OrderedLoudnessHistory, ReadsTheSameRangeAsSortingTheWholeHistoryAtEveryStep)
 {
@@ -79,13 +79,13 @@ TEST (GatedLoudnessIntegrator, ExactUnderItsListAndWithinAThousandthOfALuBeyond)
         const char* name;
         std::function<double (int, std::mt19937&)> lufs;
     };
-    const Case cases[]{
-        {"steady", [] (int, std::mt19937&)
-         { return -16.0; }},
-        {"spread", [] (int, std::mt19937& r)
-         { return std::uniform_real_distribution<double> (-50.0, -8.0) (r); }},
-        {"passages", [] (int i, std::mt19937& r)
-         { return ((i / 3000) % 3 == 0 ? -45.0 : -12.0) + std::normal_distribution<double> (0.0, 2.0) (r); }},
+    const Case cases[] {
+        { "steady", [] (int, std::mt19937&)
+          { return -16.0; } },
+        { "spread", [] (int, std::mt19937& r)
+          { return std::uniform_real_distribution<double> (-50.0, -8.0) (r); } },
+        { "passages", [] (int i, std::mt19937& r)
+          { return ((i / 3000) % 3 == 0 ? -45.0 : -12.0) + std::normal_distribution<double> (0.0, 2.0) (r); } },
     };
 
     for (const auto& c : cases)
@@ -133,7 +133,7 @@ TEST (LoudnessMeter, SeventyMinuteProgrammeReadsTheExactIntegratedAndRangeOnBoth
     const int blocks = 70 * 60 * 10;
 
     LoudnessMeter meter;
-    meter.prepare (rate, block, {0}, ChannelMap::fromPositions ({ChannelMap::centre}));
+    meter.prepare (rate, block, { 0 }, ChannelMap::fromPositions ({ ChannelMap::centre }));
 
     KWeightingFilter filter;
     filter.prepare (rate);
@@ -141,7 +141,7 @@ TEST (LoudnessMeter, SeventyMinuteProgrammeReadsTheExactIntegratedAndRangeOnBoth
 
     std::mt19937 rng (8u);
     std::vector<double> buffer (block);
-    const double* channels[1]{buffer.data()};
+    const double* channels[1] { buffer.data() };
     double amplitude = 0.1;
     int passageLeft = 0;
     long t = 0;

@@ -50,7 +50,7 @@ inline juce::AudioBuffer<Sample> make (int numChannels, double sampleRate, doubl
             const double saw = 2.0 * std::fmod (bassFreq * t, 1.0) - 1.0;
             const double bass = 0.45 * std::tanh (2.0 * saw);
             double chord = 0.0;
-            for (const double f : {261.63, 329.63, 392.0})
+            for (const double f : { 261.63, 329.63, 392.0 })
                 for (int h = 1; h <= 4; ++h)
                     chord += 0.07 / h * std::sin (twoPi * f * h * t + ch + h);
 
@@ -61,4 +61,4 @@ inline juce::AudioBuffer<Sample> make (int numChannels, double sampleRate, doubl
     buffer.applyGain ((Sample) (1.0 / buffer.getMagnitude (0, length)));
     return buffer;
 }
-} // namespace LoudProgramme
+}   // namespace LoudProgramme

@@ -86,4 +86,4 @@ inline double peakOf (const double* x, int n, int factor = 16)
     }
     return peak;
 }
-} // namespace TruePeakReference
+}   // namespace TruePeakReference
