@@ -54,7 +54,8 @@ juce::AudioBuffer<double> makeProgramme (int numChannels, double sampleRate)
     return buffer;
 }
 
-void processBlockRealtime (benchmark::State& state, juce::AudioChannelSet layout, double sampleRate)
+void processBlockRealtime (benchmark::State& state, juce::AudioChannelSet layout, double sampleRate,
+                           float gainDb = 6.0f, float grip = 50.0f)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
@@ -64,9 +65,11 @@ void processBlockRealtime (benchmark::State& state, juce::AudioChannelSet layout
     setup.blockSize = blockSize;
     auto processor = PreparedProcessor::make (setup);
 
-    // Driven 6 dB into the limiter.
+    // Driven 6 dB into the limiter (the hard cases: 12 dB at Grip 0, where the output guard works most).
     auto* gain = processor->getParameterTree().getParameter (ParameterIds::gain);
-    gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
+    gain->setValueNotifyingHost (gain->convertTo0to1 (gainDb));
+    auto* gripParameter = processor->getParameterTree().getParameter (ParameterIds::grip);
+    gripParameter->setValueNotifyingHost (gripParameter->convertTo0to1 (grip));
 
     const int numChannels = layout.size();
     const auto programme = makeProgramme (numChannels, sampleRate);
@@ -99,5 +102,7 @@ BENCHMARK_CAPTURE (processBlockRealtime, Stereo_48k, juce::AudioChannelSet::ster
 BENCHMARK_CAPTURE (processBlockRealtime, Stereo_96k, juce::AudioChannelSet::stereo(), 96000.0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlockRealtime, Surround5_1_48k, juce::AudioChannelSet::create5point1(), 48000.0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlockRealtime, Immersive9_1_6_48k, juce::AudioChannelSet::create9point1point6(), 48000.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlockRealtime, Stereo_48k_Grip0_Plus12, juce::AudioChannelSet::stereo(), 48000.0, 12.0f, 0.0f)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlockRealtime, Immersive9_1_6_48k_Grip0_Plus12, juce::AudioChannelSet::create9point1point6(), 48000.0, 12.0f, 0.0f)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -40,6 +40,15 @@ public:
         down while its samples are still in the cache. */
     void downsampleChannel (int channel, double* output, int n);
 
+    /** The downsampling filters' memory of one channel (the past inputs of the three stages),
+        so that a block can be brought down again from where it started. */
+    struct DownState
+    {
+        std::array<double, 2 * (32 + 24 + 16)> values {};
+    };
+    void saveDownState (int channel, DownState& state) const noexcept;
+    void restoreDownState (int channel, const DownState& state) noexcept;
+
     /** The 8x buffer's channel pointers (valid after prepare). */
     double* const* getOversampledChannels() noexcept { return channels8x.data(); }
 

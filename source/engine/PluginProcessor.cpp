@@ -96,7 +96,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     using namespace ParameterIds;
 
     // The gain-reduction meter is written by timer 9 itself; it is no edit of the preset.
-    if (getTimerInterval (presetTimerId) > 0 && parameterID != bypass && parameterID != gainReduction)
+    if (presetTimerRunning.load (std::memory_order_relaxed) && parameterID != bypass && parameterID != gainReduction)
         pendingModification.store (true);
 
     // MATCH captures or releases on the way; the meter row is written by timer 9 and has no mirror to keep.
@@ -114,6 +114,20 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
             return;
         }
     }
+}
+
+void PluginProcessor::startTimer (int timerID, int intervalInMilliseconds) noexcept
+{
+    if (timerID == presetTimerId)
+        presetTimerRunning.store (true, std::memory_order_relaxed);
+    juce::MultiTimer::startTimer (timerID, intervalInMilliseconds);
+}
+
+void PluginProcessor::stopTimer (int timerID) noexcept
+{
+    juce::MultiTimer::stopTimer (timerID);
+    if (timerID == presetTimerId)
+        presetTimerRunning.store (false, std::memory_order_relaxed);
 }
 
 void PluginProcessor::timerCallback (int timerID)
@@ -203,6 +217,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     oversampler.prepare (preparedBlockSize, preparedChannels, sampleRate);
     engine.prepare (sampleRate, preparedBlockSize, preparedChannels, mainChannels);
+    ceilingGuard.prepare (preparedBlockSize, preparedChannels);
+    outputInterSamplePeaks.prepare (preparedBlockSize, preparedChannels);
     prepareMeters (sampleRate);
     setLatencySamples (oversampler.getLatencySamples());
 
@@ -216,6 +232,8 @@ void PluginProcessor::releaseResources()
 {
     oversampler.reset();
     engine.reset();   // also returns the sky reference time to 1 s
+    ceilingGuard.reset();
+    outputInterSamplePeaks.reset();
     meters.fullReset();
 }
 
@@ -337,14 +355,17 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
     const auto readings = engine.getReadings();
     meters.updateGainReduction (readings.sustainedGrDb, readings.gripBlockMaxDb, readings.gripActive, numSamples);
 
-    // The ceiling clipper and the way down, a channel at a time while its 8x samples are in the cache. The
-    // true peak is the largest of the 8x samples the output is made of (TRIM comes later).
+    // The ceiling clipper and the way down, a channel at a time while its 8x samples are in the
+    // cache; the guard keeps what comes down under the ceiling, between samples too. The true
+    // peak is the larger of the 8x samples the output is made of and the output's own
+    // inter-sample peaks (TRIM comes later).
     double truePeak = 0.0;
     for (int ch = 0; ch < numInputs; ++ch)
     {
         truePeak = std::max (truePeak, CeilingClipper::process (up + ch, 1, numSamples * Oversampler::factor, (double) controls.ceilingDb));
-        oversampler.downsampleChannel (ch, channels[ch], numSamples);
+        ceilingGuard.downsampleChannel (oversampler, ch, channels[ch], numSamples, (double) controls.ceilingDb);
     }
+    truePeak = std::max (truePeak, outputInterSamplePeaks.process (channels, numInputs, numSamples, truePeak));
     meters.measureTruePeak (truePeak);
 
     processOutputStage (channels, numInputs, numSamples);

@@ -8,7 +8,9 @@
 
 #include "ABSlotManager.h"
 #include "ParameterTable.h"
+#include "dsp/InterSamplePeakEstimator.h"
 #include "dsp/Oversampler.h"
+#include "OutputCeilingGuard.h"
 #include "StabilizerEngine.h"
 #include "VOZGainReductionExtension.h"
 #include "metering/ChannelMap.h"
@@ -60,7 +62,7 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -69,6 +71,12 @@ public:
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback (int timerID) override;
+
+    /** The multi-timer's start and stop, which also keep a flag telling whether the preset timer
+        runs: parameterChanged may run on the audio thread, where asking the timer itself would
+        take the framework's timer-list lock. */
+    void startTimer (int timerID, int intervalInMilliseconds) noexcept;
+    void stopTimer (int timerID) noexcept;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
@@ -83,6 +91,10 @@ public:
     void setSkyTau (double seconds) noexcept { engine.setSkyTau (seconds); }
 
     const StabilizerEngine& getEngine() const noexcept { return engine; }
+
+    /** Extra downsampling passes and finally clipped samples of the output guard since the last
+        call (audio thread or a stopped engine: for tests and tools). */
+    OutputCeilingGuard::Counts takeCeilingGuardCounts() noexcept { return ceilingGuard.takeCounts(); }
 
     /** Gain-reduction parameter and host extras exist only under these wrappers. */
     static bool wrapperHasGainReductionParameter (const juce::String& wrapperName);
@@ -134,6 +146,7 @@ public:
     std::vector<juce::String> parameterIds;
     std::atomic<int> presetModified { 0 };
     std::atomic<bool> pendingModification { false };
+    std::atomic<bool> presetTimerRunning { false };
     std::atomic<int> hostRefreshRequested { 0 };
     juce::String wrapperTypeName;
     juce::String versionString;
@@ -165,6 +178,8 @@ private:
 
     Oversampler oversampler;
     StabilizerEngine engine;
+    OutputCeilingGuard ceilingGuard;
+    InterSamplePeakEstimator outputInterSamplePeaks;
 
     MeterBank meters;
     ChannelMap channelMap;

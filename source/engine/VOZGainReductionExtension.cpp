@@ -8,10 +8,11 @@ bool sameIid (const Steinberg::TUID a, const Steinberg::TUID b) noexcept
 }
 }
 
-int32_t VOZGainReductionExtension::queryIEditController (const Steinberg::TUID, void** obj)
+int32_t VOZGainReductionExtension::queryIEditController (const Steinberg::TUID queriedIid, void** obj)
 {
-    *obj = nullptr;
-    return Steinberg::kNotImplemented;
+    // PreSonus' header says the edit controller implements the interface, and hosts that follow
+    // it ask there; others ask the audio processor. Both get the same face.
+    return queryIAudioProcessor (queriedIid, obj);
 }
 
 int32_t VOZGainReductionExtension::queryIAudioProcessor (const Steinberg::TUID queriedIid, void** obj)

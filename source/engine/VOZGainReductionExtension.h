@@ -10,8 +10,8 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 /** Reports the plug-in's gain reduction to VST3 hosts that support PreSonus' gain-reduction
     extension. JUCE's VST3 wrapper asks the processor (as a juce::VST3ClientExtensions) for extra
-    interfaces of its audio-processor object; the processor forwards to this object, which hands
-    out its IGainReductionInfo face for that interface's ID.
+    interfaces of its audio-processor and edit-controller objects; the processor forwards to this
+    object, which hands out its IGainReductionInfo face for that interface's ID on both.
 
     The face is not reference counted: it lives and dies with the processor, so addRef and release
     only return 1. Only the IIDs that the SDK headers define inline are compared (never the

@@ -34,8 +34,7 @@ void LoudnessMeter::Side::clearBlocks() noexcept
 
 void LoudnessMeter::Side::clearGated() noexcept
 {
-    gated.clear();   // keeps the reserved capacity
-    gatedSum = 0.0;
+    gated.clear();   // keeps the reserved storage
     publishedGatedCount.store (0, std::memory_order_relaxed);
 }
 
@@ -63,34 +62,17 @@ double LoudnessMeter::Side::meanOfRecent (int numBlocks) const noexcept
 
 void LoudnessMeter::Side::offerToGate (double windowMeanSquare) noexcept
 {
-    if (MeterMath::meanSquareToLufs (windowMeanSquare) > gateLufs && gated.size() < (size_t) gatedListCapacity)
+    if (MeterMath::meanSquareToLufs (windowMeanSquare) > gateLufs)
     {
-        gated.push_back (windowMeanSquare);   // within the reserved capacity: no allocation
-        gatedSum += windowMeanSquare;
-        publishedGatedCount.store ((int) gated.size(), std::memory_order_relaxed);
+        gated.add (windowMeanSquare);
+        publishedGatedCount.store ((int) std::min (gated.getCount(), (long long) std::numeric_limits<int>::max()),
+                                   std::memory_order_relaxed);
     }
 }
 
 float LoudnessMeter::Side::integratedLufs() const noexcept
 {
-    if (gated.empty())
-        return MeterMath::silenceDb;
-
-    const double gateLu = 10.0 * std::log10 (gatedSum / (double) gated.size()) - MeterMath::loudnessOffset - 10.0;
-    const double threshold = gateLu <= (double) MeterMath::silenceDb ? 0.0 : MeterMath::lufsToMeanSquare (gateLu);
-
-    double sum = 0.0;
-    int n = 0;
-    for (const double ms : gated)
-    {
-        if (ms >= threshold)
-        {
-            sum += ms;
-            ++n;
-        }
-    }
-
-    return n > 0 ? MeterMath::meanSquareToLufs (sum / n) : MeterMath::silenceDb;
+    return gated.integratedLufs();
 }
 
 //==============================================================================
@@ -112,14 +94,14 @@ void LoudnessMeter::prepare (double newSampleRate, int maximumBlockLength,
             f.prepare (sampleRate);
         for (auto& f : side->foldFilters)
             f.prepare (sampleRate);
-        side->gated.reserve ((size_t) gatedListCapacity);
+        side->gated.prepare (gatedListCapacity);
     }
 
     {
         const std::lock_guard<std::mutex> lock (historyMutex);
         history.reserve ((size_t) historyCapacity);
     }
-    rangeScratch.reserve ((size_t) historyCapacity);
+    rangeValues.prepare (historyCapacity);
 
     foldBuffers.assign (12, std::vector<double> ((size_t) maximumBlockLength, 0.0));
     for (size_t ch = 0; ch < 6; ++ch)
@@ -129,6 +111,7 @@ void LoudnessMeter::prepare (double newSampleRate, int maximumBlockLength,
     }
 
     foldOversampler.prepare (maximumBlockLength, 6, sampleRate);
+    foldInterSamplePeaks.prepare (maximumBlockLength, 6);
 
     fullReset();
 }
@@ -148,10 +131,12 @@ void LoudnessMeter::fullReset()
         const std::lock_guard<std::mutex> lock (historyMutex);
         history.clear();
     }
+    rangeValues.clear();
     decimationCounter = 0;
     mode.store (layoutAsIs, std::memory_order_relaxed);
 
     foldOversampler.reset();
+    foldInterSamplePeaks.reset();
     store (foldDownTruePeak, 0.0f);
 
     publishClearedLoudness();
@@ -178,6 +163,8 @@ void LoudnessMeter::publishClearedIntegrated() noexcept
 
 void LoudnessMeter::clearHistoryIfFree() noexcept
 {
+    rangeValues.clear();
+
     // The message thread holds this lock only while it clears the history itself, so when the
     // lock is busy the history is being emptied anyway and there is nothing to wait for.
     if (historyMutex.try_lock())
@@ -241,6 +228,7 @@ void LoudnessMeter::modeChangeReset() noexcept
     publishClearedLoudness();
 
     foldOversampler.reset();
+    foldInterSamplePeaks.reset();
     store (foldDownTruePeak, 0.0f);
 
     // The match was built from readings of the other reference: cancel it and tell the editor.
@@ -307,6 +295,7 @@ void LoudnessMeter::processOutput (const double* const* channels, int numChannel
         double peak = 0.0;
         for (int ch = 0; ch < 6; ++ch)
             peak = std::max (peak, MeterMath::channelPeak (up[ch], numSamples * Oversampler::factor));
+        peak = std::max (peak, foldInterSamplePeaks.process (outputFold.data(), 6, numSamples, peak));
         MeterMath::raiseMax (foldDownTruePeak, (float) peak);
 
         if (active)
@@ -423,13 +412,15 @@ void LoudnessMeter::historyStep (float shortTerm) noexcept
     if (! historyMutex.try_lock())
         return;
 
-    if (history.size() < (size_t) historyCapacity)
+    const bool added = history.size() < (size_t) historyCapacity;
+    if (added)
         history.push_back (shortTerm);   // within the reserved capacity
-
-    rangeScratch.assign (history.begin(), history.end());   // within the reserved capacity
     historyMutex.unlock();
 
-    store (loudnessRange, loudnessRangeOf (rangeScratch));
+    // The same values, kept in order: no copy and no sort, a few microseconds at most.
+    if (added)
+        rangeValues.add (shortTerm);
+    store (loudnessRange, rangeValues.loudnessRange());
 }
 
 float LoudnessMeter::loudnessRangeOf (std::vector<float>& values) noexcept

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "ChannelMap.h"
+#include "GatedLoudnessIntegrator.h"
 #include "LoudnessMatch.h"
+#include "OrderedLoudnessHistory.h"
+#include "dsp/InterSamplePeakEstimator.h"
 #include "dsp/KWeightingFilter.h"
 #include "dsp/Oversampler.h"
 
@@ -27,7 +30,7 @@ class LoudnessMeter
 public:
     static constexpr int ringLength = 30;                 // 3 s of 100 ms blocks
     static constexpr int momentaryBlocks = 4;             // 400 ms
-    static constexpr int gatedListCapacity = 36000;       // one hour of 100 ms steps
+    static constexpr int gatedListCapacity = 36000;       // one hour of 100 ms steps, exact beyond too
     static constexpr int historyCapacity = 36000;         // ten hours of one-second entries
     static constexpr int blocksPerHistoryEntry = 10;
 
@@ -102,7 +105,8 @@ public:
 
     /** Loudness range of a list of short-term values (LUFS): absolute gate at -70, relative gate
         20 LU below their power mean, then the spread between the 10th and 95th percentiles
-        (interpolated). Reorders and overwrites values; never allocates. */
+        (interpolated). Reorders and overwrites values; never allocates. The meter itself keeps
+        its values ordered as they arrive and reads the same figure without sorting. */
     static float loudnessRangeOf (std::vector<float>& values) noexcept;
 
 private:
@@ -114,8 +118,7 @@ private:
         int count = 0;
         std::array<double, ringLength> ring {};
         int writeIndex = 0, filled = 0;
-        std::vector<double> gated;
-        double gatedSum = 0.0;
+        GatedLoudnessIntegrator gated;
         std::atomic<int> publishedGatedCount { 0 };
 
         void clearFilters() noexcept;
@@ -154,12 +157,13 @@ private:
 
     std::mutex historyMutex;
     std::vector<float> history;          // guarded by historyMutex
-    std::vector<float> rangeScratch;     // audio thread only
+    OrderedLoudnessHistory rangeValues;  // audio thread only: the history's values, in order
     int decimationCounter = 0;
 
     std::vector<std::vector<double>> foldBuffers;   // input fold-down (0..5), output fold-down (6..11)
     std::array<double*, 6> inputFold {}, outputFold {};
     Oversampler foldOversampler;
+    InterSamplePeakEstimator foldInterSamplePeaks;
 
     std::atomic<unsigned> pendingResets { 0 };
 

@@ -40,23 +40,23 @@ TEST (GainReductionExtension, AnswersItsInterfaceAndFUnknownOnly)
     const IidCopy grIid (Presonus::IGainReductionInfo_iid);
     const IidCopy unknownIid (Steinberg::FUnknown_iid);
 
-    void* obj = reinterpret_cast<void*> (0x1);
-    EXPECT_EQ (extensions->queryIAudioProcessor (grIid.data, &obj), Steinberg::kResultOk);
-    EXPECT_EQ (obj, face);
-
-    for (const auto* iid : { unknownIid.data, someOtherIid })
+    // Both sides hand out the same face for its own interface, and nothing else.
+    using Query = int32_t (juce::VST3ClientExtensions::*) (const Steinberg::TUID, void**);
+    for (const Query query : { &juce::VST3ClientExtensions::queryIAudioProcessor, &juce::VST3ClientExtensions::queryIEditController })
     {
-        obj = reinterpret_cast<void*> (0x1);
-        EXPECT_EQ (extensions->queryIAudioProcessor (iid, &obj), Steinberg::kNotImplemented);
-        EXPECT_EQ (obj, nullptr);
+        void* found = reinterpret_cast<void*> (0x1);
+        EXPECT_EQ ((extensions->*query) (grIid.data, &found), Steinberg::kResultOk);
+        EXPECT_EQ (found, face);
+
+        for (const auto* iid : { unknownIid.data, someOtherIid })
+        {
+            found = reinterpret_cast<void*> (0x1);
+            EXPECT_EQ ((extensions->*query) (iid, &found), Steinberg::kNotImplemented);
+            EXPECT_EQ (found, nullptr);
+        }
     }
 
-    for (const auto* iid : { grIid.data, unknownIid.data, someOtherIid })
-    {
-        obj = reinterpret_cast<void*> (0x1);
-        EXPECT_EQ (extensions->queryIEditController (iid, &obj), Steinberg::kNotImplemented);
-        EXPECT_EQ (obj, nullptr);
-    }
+    void* obj = nullptr;
 
     // the face itself: its own interface and FUnknown, nothing else
     for (const auto* iid : { grIid.data, unknownIid.data })

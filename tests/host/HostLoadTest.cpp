@@ -3,6 +3,15 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi")
+#include <juce_audio_processors/format_types/pslextensions/ipslgainreduction.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 namespace
 {
 juce::String vst3Path, lv2Path;
@@ -96,6 +105,84 @@ TEST (HostLoad, Vst3)
     auto plugin = load (format, vst3Path);
     ASSERT_NE (plugin, nullptr) << vst3Path;
     checkInstance (*plugin, format, vst3Path, true);
+}
+
+/** Asks an interface of a VST3 object and checks it is the gain-reduction face. */
+void expectGainReductionFace (Steinberg::FUnknown& object, const char* side)
+{
+    void* obj = nullptr;
+    ASSERT_EQ (object.queryInterface (Presonus::IGainReductionInfo_iid, &obj), Steinberg::kResultOk) << side;
+    ASSERT_NE (obj, nullptr) << side;
+    auto* info = static_cast<Presonus::IGainReductionInfo*> (obj);
+    EXPECT_LE (info->getGainReductionValueInDb(), 0.0) << side;
+    info->release();
+}
+
+TEST (HostLoad, Vst3GainReductionFromProcessorAndControllerAndANamedProgram)
+{
+    juce::VST3PluginFormat format;
+    auto plugin = load (format, vst3Path);
+    ASSERT_NE (plugin, nullptr) << vst3Path;
+
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        Steinberg::Vst::IComponent* component = nullptr;
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+    } finder;
+    plugin->getExtensions (finder);
+    ASSERT_NE (finder.component, nullptr);
+
+    // A host that follows JUCE's and most DAWs' habit asks the audio-processor component.
+    expectGainReductionFace (*finder.component, "component");
+
+    // A host that follows PreSonus' header asks the edit controller. Make one from the bundle's
+    // factory and connect it to the component, as a host does.
+    Steinberg::TUID controllerId {};
+    ASSERT_EQ (finder.component->getControllerClassId (controllerId), Steinberg::kResultOk);
+
+    const auto binaries = juce::File (vst3Path).getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_FALSE (binaries.isEmpty()) << vst3Path;
+    const auto binary = binaries.getFirst();
+    juce::DynamicLibrary library;
+    ASSERT_TRUE (library.open (binary.getFullPathName())) << binary.getFullPathName();
+    using GetFactory = Steinberg::IPluginFactory* (*) ();
+    auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    void* made = nullptr;
+    ASSERT_EQ (factory->createInstance (controllerId, Steinberg::Vst::IEditController_iid, &made), Steinberg::kResultOk);
+    auto* controller = static_cast<Steinberg::Vst::IEditController*> (made);
+
+    void* points[2] {};
+    ASSERT_EQ (finder.component->queryInterface (Steinberg::Vst::IConnectionPoint_iid, &points[0]), Steinberg::kResultOk);
+    ASSERT_EQ (controller->queryInterface (Steinberg::Vst::IConnectionPoint_iid, &points[1]), Steinberg::kResultOk);
+    auto* componentPoint = static_cast<Steinberg::Vst::IConnectionPoint*> (points[0]);
+    auto* controllerPoint = static_cast<Steinberg::Vst::IConnectionPoint*> (points[1]);
+    controllerPoint->connect (componentPoint);
+
+    expectGainReductionFace (*controller, "edit controller");
+
+    // The program list the wrapper publishes for the one program: its entry has a name (a
+    // validator's program scan refuses a nameless one).
+    void* units = nullptr;
+    ASSERT_EQ (controller->queryInterface (Steinberg::Vst::IUnitInfo_iid, &units), Steinberg::kResultOk);
+    auto* unitInfo = static_cast<Steinberg::Vst::IUnitInfo*> (units);
+    ASSERT_EQ (unitInfo->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (unitInfo->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 programName {};
+    ASSERT_EQ (unitInfo->getProgramName (list.id, 0, programName), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 ((juce::CharPointer_UTF16::CharType*) programName)), "Default");
+    unitInfo->release();
+
+    controllerPoint->disconnect (componentPoint);
+    controllerPoint->release();
+    componentPoint->release();
+    controller->release();
+    factory->release();
 }
 
 TEST (HostLoad, Lv2)

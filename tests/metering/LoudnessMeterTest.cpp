@@ -235,7 +235,7 @@ TEST (LoudnessMeter, LoudnessRangeOfShortTermValues)
     }
 }
 
-TEST (LoudnessMeter, GatedListStopsAtItsCapWithoutAllocating)
+TEST (LoudnessMeter, IntegratedKeepsMeasuringPastAnHourOfGatedBlocksWithoutAllocating)
 {
     // 8 kHz mono keeps an hour of audio quick to generate.
     constexpr double rate = 8000.0;
@@ -259,14 +259,15 @@ TEST (LoudnessMeter, GatedListStopsAtItsCapWithoutAllocating)
     };
 
     AllocationCounter::Scope allocations;
-    run (3600.3, 0.1);   // 36000 gated blocks: the cap
-    const float atCap = meter.getIntegratedLufs();
-    run (10.0, 1.0);     // 20 dB louder, past the cap
+    run (3600.3, 0.1);   // 36000 gated blocks: a full list
+    const float atHour = meter.getIntegratedLufs();
+    run (3600.0, 1.0);   // as long again, 20 dB louder: past the list, into the histogram
     EXPECT_EQ (allocations.finish(), 0u);
 
-    EXPECT_EQ (meter.getGatedBlockCount(), LoudnessMeter::gatedListCapacity);
-    EXPECT_EQ (meter.getIntegratedLufs(), atCap);
-    EXPECT_GT (meter.getShortTermLufs(), atCap + 15.0f);
+    // The quiet hour falls under the relative gate: the reading is the loud hour's, within a
+    // thousandth of a LU.
+    EXPECT_EQ (meter.getGatedBlockCount(), 72000);
+    EXPECT_NEAR (meter.getIntegratedLufs(), atHour + 20.0f, 0.001);
 }
 
 TEST (LoudnessMeter, FeedingAndResettingNeverAllocates)

@@ -10,6 +10,10 @@
 #include "engine/ParameterIds.h"
 #include "engine/PluginProcessor.h"
 
+#include "support/LoudProgramme.h"
+
+#include <ebur128.h>
+
 #include <cmath>
 #include <random>
 #include <set>
@@ -764,6 +768,44 @@ TEST_F (RenderTool, ReportsThePluginsLoudnessReadingsAsTableAndJson)
     EXPECT_NEAR ((double) out["true_peak_dbtp"], -20.0, 0.1);
     EXPECT_NEAR ((double) out["plr_db"], (double) out["true_peak_dbtp"] - (double) out["integrated_lufs"], 1.0e-3);
     EXPECT_GE ((double) out["gr_max_db"], 0.0);
+}
+
+TEST_F (RenderTool, LoudRenderReportsTheTruePeakOfTheFileItWrote)
+{
+    // The generated programme at 0 dBFS, pushed 12 dB into the clipper at Grip 0: the report's
+    // true peak must be that of the rendered file as an independent meter (libebur128, 4x) reads
+    // it, and no sample of the file may pass the ceiling.
+    constexpr double rate = 48000.0;
+    const auto audio = LoudProgramme::make<float> (2, rate, 20.0);
+    writeAudio (dir.getChildFile ("loud.wav"), audio, rate, 32);
+
+    const auto run = runTool ({ "--json", "--gain", "12", "--grip", "0", "--foresight", "0", "--ceiling", "-1", path ("loud.wav") });
+    ASSERT_EQ (run.status, 0) << run.err;
+    const auto parsed = juce::JSON::parse (juce::String (run.out));
+    ASSERT_TRUE (parsed.isArray()) << run.out;
+    const double reported = parsed[0]["output"]["true_peak_dbtp"];
+
+    const auto rendered = readAudio (dir.getChildFile ("loud.olvex.wav"));
+    ASSERT_EQ (rendered.audio.getNumChannels(), 2);
+    ASSERT_TRUE (rendered.isFloat);
+
+    auto* st = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_TRUE_PEAK);
+    std::vector<float> interleaved ((size_t) rendered.audio.getNumSamples() * 2);
+    for (int i = 0; i < rendered.audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            interleaved[(size_t) i * 2 + (size_t) ch] = rendered.audio.getSample (ch, i);
+    ebur128_add_frames_float (st, interleaved.data(), (size_t) rendered.audio.getNumSamples());
+    double measured = 0.0;
+    for (unsigned ch = 0; ch < 2; ++ch)
+    {
+        double tp = 0.0;
+        ebur128_true_peak (st, ch, &tp);
+        measured = std::max (measured, tp);
+    }
+    ebur128_destroy (&st);
+
+    EXPECT_NEAR (reported, 20.0 * std::log10 (measured), 0.1);
+    EXPECT_LE (rendered.audio.getMagnitude (0, rendered.audio.getNumSamples()), std::nextafter ((float) std::pow (10.0, -0.05), 2.0f));
 }
 
 TEST_F (RenderTool, ReferenceFiveOneMeasuresImmersiveFilesOnTheFoldDown)
