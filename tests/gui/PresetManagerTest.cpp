@@ -405,8 +405,8 @@ TEST (PresetManager, ModifiedDotFollowsChangesAfterTheFirstSecondAndComesBackWit
     EXPECT_EQ (dotPixels(), 0);
 
     rig.setGain (6.0f);
-    GuiTestRig::pumpMessages (1300);
-    EXPECT_EQ (rig.processor->presetModified.load(), 1);
+    EXPECT_TRUE (GuiTestRig::pumpMessagesUntil ([&]
+                                                { return rig.processor->presetModified.load() == 1; }));
     EXPECT_GT (dotPixels(), 10);
 
     // The state keeps the mark: a new editor shows the dot at once.

@@ -547,7 +547,11 @@ TEST (PresetStorage, SavingClearsTheMarkAndReArmsItsDetectionASecondLater)
     EXPECT_TRUE (s.takeStateRewritten());
     EXPECT_FALSE (s.takeStateRewritten());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1300);
+    // Not before the second is up; then as soon as the message loop gets to it.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
+    EXPECT_EQ (lib.processor.getTimerInterval (PluginProcessor::presetTimerId), 0);
+    for (int waited = 0; waited < 5000 && lib.processor.getTimerInterval (PluginProcessor::presetTimerId) == 0; waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (lib.processor.getTimerInterval (PluginProcessor::presetTimerId), 1000);
 }
 

@@ -96,7 +96,7 @@ int countPixelsDifferentFrom (const juce::Image& image, juce::Rectangle<int> are
     const auto clipped = area.getIntersection (image.getBounds());
     for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
         for (int x = clipped.getX(); x < clipped.getRight(); ++x)
-            if (!isNear (image.getPixelAt (x, y), colour, tolerance))
+            if (! isNear (image.getPixelAt (x, y), colour, tolerance))
                 ++count;
     return count;
 }
@@ -162,7 +162,7 @@ bool pressKeyAndSettle (juce::Component& component, const juce::KeyPress& key)
 
 void typeText (juce::Component& component, const juce::String& text)
 {
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
         component.keyPressed (juce::KeyPress ((int) c, {}, c));
@@ -172,6 +172,18 @@ void typeText (juce::Component& component, const juce::String& text)
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    return true;
 }
 
 // Component::createAccessibilityHandler is private, and the framework calls it only for components
@@ -193,11 +205,11 @@ namespace
     };
 
     template struct CreateHandlerAccess<&juce::Component::createAccessibilityHandler>;
-} // namespace
+}   // namespace
 
 std::unique_ptr<juce::AccessibilityHandler> makeAccessibilityHandler (juce::Component& component)
 {
-    return (component.*createHandlerMember (CreateHandlerTag{}))();
+    return (component.*createHandlerMember (CreateHandlerTag {}))();
 }
 
 //==============================================================================
@@ -206,7 +218,7 @@ FakeSeams::FakeSeams() = default;
 void FakeSeams::showAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                            const juce::String& buttonText, juce::Component*, std::function<void()> onClosed)
 {
-    alerts.push_back ({icon, title, message, buttonText, std::move (onClosed)});
+    alerts.push_back ({ icon, title, message, buttonText, std::move (onClosed) });
 }
 
 void FakeSeams::launchDialog (juce::DialogWindow::LaunchOptions& options)
@@ -220,12 +232,12 @@ void FakeSeams::launchDialog (juce::DialogWindow::LaunchOptions& options)
 
 void FakeSeams::showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&, std::function<void (int)> onResult)
 {
-    menus.push_back ({menu, std::move (onResult)});
+    menus.push_back ({ menu, std::move (onResult) });
 }
 
 void FakeSeams::chooseMenuItem (int itemId)
 {
-    if (!menus.empty() && menus.back().onResult)
+    if (! menus.empty() && menus.back().onResult)
         menus.back().onResult (itemId);
 }
 
@@ -252,4 +264,4 @@ bool hasWindowDisplay()
     return name != nullptr && *name != 0
            && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
-} // namespace GuiTestRig
+}   // namespace GuiTestRig

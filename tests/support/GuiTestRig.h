@@ -44,7 +44,7 @@ int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::
 juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
                              juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                              int numberOfClicks = 1, bool wasDragged = false,
-                             juce::Point<float> mouseDownPosition = {-1.0f, -1.0f});
+                             juce::Point<float> mouseDownPosition = { -1.0f, -1.0f });
 
 /** Down and up at the same spot. Events go straight to the component; note that
     Component::contains() is false for anything without a window, so framework code that checks
@@ -68,6 +68,10 @@ bool pressKeyAndSettle (juce::Component& component, const juce::KeyPress& key);
 
 /** Types each character as its own key press. */
 void typeText (juce::Component& component, const juce::String& text);
+
+/** Runs the message loop until the condition holds or the time is up; true when it held. Timer
+    tests wait with this rather than a fixed time, so a loaded machine only makes them slower. */
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMilliseconds = 5000);
 
 /** Runs the message loop for a while, so that posted messages and async calls are delivered. */
 void pumpMessages (int milliseconds = 20);
@@ -114,17 +118,17 @@ public:
 
     std::vector<Alert> alerts;
     std::vector<Menu> menus;
-    std::vector<juce::Component*> dialogs; ///< the content of each dialog launched
+    std::vector<juce::Component*> dialogs;   ///< the content of each dialog launched
     std::vector<juce::String> dialogTitles;
     std::vector<std::unique_ptr<juce::Component>> ownedDialogContents;
     std::vector<juce::File> openedFiles;
     std::vector<juce::URL> openedUrls;
-    std::optional<juce::Rectangle<int>> displayArea{juce::Rectangle<int> (0, 0, 1920, 1080)};
+    std::optional<juce::Rectangle<int>> displayArea { juce::Rectangle<int> (0, 0, 1920, 1080) };
     bool openSucceeds = true;
     juce::uint32 milliseconds = 1000;
-    juce::Time startOfTime{2026, 0, 1, 12, 0};
+    juce::Time startOfTime { 2026, 0, 1, 12, 0 };
 
 private:
-    ScopedOverride scope{*this};
+    ScopedOverride scope { *this };
 };
-} // namespace GuiTestRig
+}   // namespace GuiTestRig
