@@ -9,6 +9,8 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev
     libebur128-dev
+    libx11-dev xvfb matchbox-window-manager
+    weasyprint
 )
 
 missing=()

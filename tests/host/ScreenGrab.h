@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Reads what the X server shows, as a person would see it: window frames, popup menus and all. */
+namespace ScreenGrab
+{
+/** The pixels of a screen area (from the root window); a null image when there is no display. */
+juce::Image area (juce::Rectangle<int> screenArea);
+
+/** The top-level window of a component with its frame (title bar included). */
+juce::Image window (juce::Component& topLevel);
+
+/** A window of another process, found by its exact title; its outer frame, or null when it is
+    not (yet) mapped. */
+juce::Rectangle<int> findWindowByTitle (const juce::String& title);
+
+/** Asks the window with that title to close, as its close button would (WM_DELETE_WINDOW). */
+bool requestClose (const juce::String& title);
+
+bool savePng (const juce::Image& image, const juce::File& file);
+} // namespace ScreenGrab
