@@ -11,7 +11,7 @@ cmake --build build -j"$(nproc)"
 
 (cd build && ctest --output-on-failure --timeout 900 -j"$(nproc)")
 
-for job in scripts/run-fuzz.sh scripts/run-tsan.sh; do
+for job in scripts/run-window-tests.sh scripts/run-fuzz.sh scripts/run-tsan.sh; do
     if [ -f "$job" ]; then
         echo "== $job"
         bash "$job"

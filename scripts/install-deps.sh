@@ -9,7 +9,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev
     libebur128-dev
-    libx11-dev xvfb matchbox-window-manager
+    libx11-dev xvfb xauth matchbox-window-manager
     weasyprint
 )
 

@@ -11,7 +11,7 @@ locked() { if command -v flock > /dev/null; then flock /tmp/olvex-build.lock "$@
 
 start=$(date +%s)
 # The vector code leaves out its ifunc clones under ThreadSanitizer (their resolvers would run
-# before the TSan runtime is up); source/dsp/VectorClones.h recognises clang's spelling.
+# before the TSan runtime is up); source/dsp/InstructionSets.h recognises clang's spelling.
 flags="-fsanitize=thread -fno-omit-frame-pointer"
 
 locked cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

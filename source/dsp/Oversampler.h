@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "OversamplerLoops.h"
+
 /** Takes a block up by 8 in three 2x stages and back down in the mirror order.
 
     Each stage is a short minimum-phase FIR low-pass (65, 49 and 33 taps, unity DC gain), so the
@@ -50,34 +52,17 @@ public:
     static int getKernelLength (int stage) noexcept;
 
 private:
-    // One pass of a stage's filter over a block. Up: (line holding past + input, past, n, even
-    // taps, odd taps, out). Down: (input, even line, odd line with their pasts filled, past, n,
-    // taps, out); it splits the input into the two lines itself.
-    using UpKernel = void (*) (const double*, int, int, const double*, const double*, double*) noexcept;
-    using DownKernel = void (*) (const double*, double*, double*, int, int, const double*, double*) noexcept;
-
-    struct Kernels
-    {
-        UpKernel up = nullptr;
-        DownKernel down = nullptr;
-    };
-
-    /** The widest form of the filter loops this CPU runs. */
-    static Kernels chooseKernels();
-
 public:
     /** Every form of the filter loops this CPU can run, widest first, with a name each; tests
         check them all and benchmarks compare them. useKernels() makes one of them current
         (prepare() picks the widest again). */
-    struct KernelSet
-    {
-        const char* name;
-        Kernels kernels;
-    };
-    static std::vector<KernelSet> kernelSetsForThisCpu();
-    void useKernels (const KernelSet& set) noexcept { kernels = set.kernels; }
+    using KernelSet = OversamplerLoops::Form;
+    static std::vector<KernelSet> kernelSetsForThisCpu() { return OversamplerLoops::formsForThisCpu(); }
+    void useKernels (const KernelSet& set) noexcept { kernels = set; }
 
 private:
+    using UpKernel = OversamplerLoops::Up;
+    using DownKernel = OversamplerLoops::Down;
 
     static constexpr std::array<int, numStages> kernelLengths { 65, 49, 33 };
     static constexpr int maxKernelLength = 65;
@@ -110,7 +95,7 @@ private:
     };
 
     std::array<Stage, numStages> stages;
-    Kernels kernels = chooseKernels();
+    KernelSet kernels = OversamplerLoops::formsForThisCpu().front();
     std::vector<double> storage2x, storage4x, storage8x;
     std::vector<double*> channels2x, channels4x, channels8x;
     int numChannelsPrepared = 0;

@@ -2,32 +2,7 @@
 
 #include <cstring>
 
-#include "VectorClones.h"
-
-/** OLVEX_X86_DISPATCH: functions built for chosen x86 instruction sets by target attributes,
-    picked at run time by the CPU's features (ThreadSanitizer cannot follow the dispatch). */
-#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__)) && ! defined (OLVEX_THREAD_SANITIZER)
- #define OLVEX_X86_DISPATCH 1
- #include <immintrin.h>
-
-namespace SimdVector
-{
-    /** Whether this CPU runs the AVX-512 (with FMA) forms, or the AVX2 with FMA ones. */
-    inline bool cpuRunsAvx512() noexcept
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("fma");
-    }
-
-    inline bool cpuRunsAvx2() noexcept
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    }
-}
-#else
- #define OLVEX_X86_DISPATCH 0
-#endif
+#include "InstructionSets.h"
 
 /** Small fixed-width vectors of doubles on the compilers' vector extensions, for the loops that
     are written with explicit vectors (the oversampler's filters, the recursions' fast runs).
@@ -36,13 +11,18 @@ namespace SimdVector
 #if defined (__GNUC__) || defined (__clang__)
  #define OLVEX_VECTOR_EXTENSIONS 1
  #define OLVEX_ALWAYS_INLINE inline __attribute__ ((always_inline))
- #pragma GCC diagnostic ignored "-Wpsabi"   // the helpers are always inlined: no ABI is crossed
+ #define OLVEX_INLINE_LAMBDA __attribute__ ((always_inline))
 #else
  #define OLVEX_VECTOR_EXTENSIONS 0
  #define OLVEX_ALWAYS_INLINE inline
+ #define OLVEX_INLINE_LAMBDA
 #endif
 
 #if OLVEX_VECTOR_EXTENSIONS
+// Every helper here is forced inline, so no call crosses an ABI (see -Wpsabi).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace SimdVector
 {
     // Vectors of 8, 4 or 2 doubles: one AVX-512, AVX or SSE register each (or several narrower
@@ -131,4 +111,5 @@ namespace SimdVector
         return m[0] != 0;
     }
 }
+#pragma GCC diagnostic pop
 #endif

@@ -1,9 +1,14 @@
 #include "CeilingClipper.h"
 #include "dsp/SimdVector.h"
-#include "dsp/VectorClones.h"
+#include "dsp/InstructionSets.h"
 
 #include <algorithm>
 #include <cmath>
+
+// GCC reports (-Wpsabi) each function that takes or returns a vector wider than the baseline
+// passes in registers. Every such function of this file is forced inline, so no call crosses an
+// ABI. (Pushing and popping would not do: GCC reports the templates' uses at the end of the file.)
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -76,7 +81,7 @@ double CeilingClipper::process (double* const* channels, int numChannels, int nu
         Vec8 largest {};
 
         // Runs of 8: a run wholly under the knee is left alone, any other goes sample by sample.
-        auto clipRun = [&] (int at)
+        auto clipRun = [&] (int at) OLVEX_INLINE_LAMBDA
         {
             const Vec8 magnitudes = SimdVector::abs (load<Vec8> (samples + at));
 

@@ -2,7 +2,7 @@
 
 #include "dsp/FastMath.h"
 #include "Reduction.h"
-#include "dsp/VectorClones.h"
+#include "dsp/InstructionSets.h"
 
 #include <algorithm>
 #include <cmath>

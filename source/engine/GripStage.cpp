@@ -2,9 +2,14 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/SimdVector.h"
-#include "dsp/VectorClones.h"
+#include "dsp/InstructionSets.h"
 
 #include <cassert>
+
+// GCC reports (-Wpsabi) each function that takes or returns a vector wider than the baseline
+// passes in registers. Every such function of this file is forced inline, so no call crosses an
+// ABI. (Pushing and popping would not do: GCC reports the templates' uses at the end of the file.)
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 void GripStage::prepare (double oversampledRate)
 {
@@ -56,7 +61,7 @@ void GripStage::computeTargets (const double* peak, double* targets, int n) cons
     using namespace SimdVector;
     constexpr int lanes = 8;
 
-    auto targetRun = [&] (int at)
+    auto targetRun = [&] (int at) OLVEX_INLINE_LAMBDA
     {
         if (! anyLane (load<Vec8> (peak + at) > linearStart))
         {

@@ -5,7 +5,7 @@
 #include "BusLayouts.h"
 #include "CeilingClipper.h"
 #include "ParameterIds.h"
-#include "ParameterText.h"
+#include "ParameterLayout.h"
 #include "PluginState.h"
 #include "gui/PluginEditor.h"
 #include "presets/DefaultPreset.h"
@@ -13,10 +13,6 @@
 
 namespace
 {
-constexpr std::array<float, PluginProcessor::numMirrors> mirrorStartValues {
-    0.0f, 50.0f, 50.0f, 50.0f, 50.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f
-};
-
 juce::String wrapperDescription (juce::AudioProcessor::WrapperType type)
 {
     return juce::AudioProcessor::getWrapperTypeDescription (type);
@@ -32,8 +28,8 @@ PluginProcessor::PluginProcessor()
       parameters (*this, &undoManager, "T73Olvex", (
           [this]
           {
-              for (size_t i = 0; i < paramMirror.size(); ++i)
-                  paramMirror[i].store (mirrorStartValues[i]);
+              for (const auto& row : ParameterTable::rows)
+                  paramMirror[(size_t) row.index].store (row.defaultValue);
               wrapperTypeName = wrapperDescription (wrapperType);
               return createParameterLayout();
           }()))
@@ -71,61 +67,9 @@ bool PluginProcessor::wrapperHasGainReductionParameter (const juce::String& wrap
 
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
 {
-    using namespace ParameterIds;
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    const auto decibelText = [] (float v, int) { return ParameterText::decibels (v); };
-    const auto numberFromText = [] (const juce::String& t) { return ParameterText::leadingNumber (t); };
-    const auto percentRange = juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f);
-
-    addToTree (layout, gain,      "Gain",      gainMirror,      { -12.0f, 12.0f, 0.1f }, false, decibelText, numberFromText);
-    addToTree (layout, composure, "Composure", composureMirror, percentRange, false);
-    addToTree (layout, grip,      "Grip",      gripMirror,      percentRange, false);
-    addToTree (layout, energy,    "Energy",    energyMirror,    percentRange, false);
-    addToTree (layout, foresight, "Foresight", foresightMirror, percentRange, false);
-    addToTree (layout, ceiling,   "Ceiling",   ceilingMirror,   { -24.0f, 0.0f, 0.1f }, false, decibelText, numberFromText);
-    addToTree (layout, trim,      "Trim",      trimMirror,      { -12.0f, 6.0f, 0.1f }, false, decibelText, numberFromText);
-    addToTree (layout, bypass,    "Bypass",    bypassMirror,    { 0.0f, 1.0f, 1.0f }, true);
-    addToTree (layout, match,     "Match",     matchMirror,     { 0.0f, 1.0f, 1.0f }, true);
-
-    if (wrapperHasGainReductionParameter (wrapperTypeName))
-        addToTree (layout, gainReduction, "Gain Reduction", gainReductionMirror, { 0.0f, 1.0f, 0.001f }, false, {}, {},
-                   juce::AudioProcessorParameter::compressorLimiterGainReductionMeter);
-
-    return layout;
-}
-
-void PluginProcessor::addToTree (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                                 const juce::String& id, const juce::String& name, Mirror mirror,
-                                 juce::NormalisableRange<float> range, bool isSwitch,
-                                 std::function<juce::String (float, int)> valueToText,
-                                 std::function<float (const juce::String&)> textToValue,
-                                 juce::AudioProcessorParameter::Category category)
-{
-    parameterIds.push_back (id);
-    const auto defaultValue = paramMirror[(size_t) mirror].load();
-
-    if (isSwitch)
-    {
-        auto attributes = juce::AudioParameterBoolAttributes()
-                              .withStringFromValueFunction ([] (bool on, int) { return ParameterText::onOff (on ? 1.0f : 0.0f); })
-                              .withValueFromStringFunction ([] (const juce::String& t) { return ParameterText::leadingNumber (t) != 0.0f; });
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name,
-                                                                 defaultValue != 0.0f, attributes));
-        return;
-    }
-
-    if (! valueToText)
-        valueToText = [] (float v, int) { return ParameterText::plainNumber (v); };
-    if (! textToValue)
-        textToValue = [] (const juce::String& t) { return ParameterText::leadingNumber (t); };
-
-    auto attributes = juce::AudioParameterFloatAttributes()
-                          .withStringFromValueFunction (std::move (valueToText))
-                          .withValueFromStringFunction (std::move (textToValue))
-                          .withCategory (category);
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range,
-                                                              defaultValue, attributes));
+    const bool withHostMeter = wrapperHasGainReductionParameter (wrapperTypeName);
+    parameterIds = ParameterLayout::idsOf (withHostMeter);
+    return ParameterLayout::create (withHostMeter);
 }
 
 //==============================================================================
@@ -155,21 +99,21 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (getTimerInterval (presetTimerId) > 0 && parameterID != bypass && parameterID != gainReduction)
         pendingModification.store (true);
 
-    static const std::array<std::pair<const char*, Mirror>, 8> plainMirrors { {
-        { gain, gainMirror }, { composure, composureMirror }, { grip, gripMirror }, { energy, energyMirror },
-        { foresight, foresightMirror }, { ceiling, ceilingMirror }, { trim, trimMirror }, { bypass, bypassMirror } } };
-
-    for (const auto& [id, mirror] : plainMirrors)
+    // MATCH captures or releases on the way; the meter row is written by timer 9 and has no mirror to keep.
+    if (parameterID == match)
     {
-        if (parameterID == id)
+        updateMatch (newValue > 0.5f);
+        return;
+    }
+
+    for (const auto& row : ParameterTable::rows)
+    {
+        if (row.kind != ParameterTable::Kind::hostMeter && parameterID == row.id)
         {
-            paramMirror[(size_t) mirror].exchange (newValue);
+            paramMirror[(size_t) row.index].exchange (newValue);
             return;
         }
     }
-
-    if (parameterID == match)
-        updateMatch (newValue > 0.5f);
 }
 
 void PluginProcessor::timerCallback (int timerID)
@@ -358,13 +302,13 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
     meterInput (channels, numInputs, numSamples);
 
     StabilizerEngine::Controls controls;
-    controls.gainDb = getMirror (gainMirror);
-    controls.composure = getMirror (composureMirror);
-    controls.grip = getMirror (gripMirror);
-    controls.energy = getMirror (energyMirror);
-    controls.foresight = getMirror (foresightMirror);
-    controls.ceilingDb = getMirror (ceilingMirror);
-    const bool bypassed = getMirror (bypassMirror) > 0.5f;
+    controls.gainDb = getMirror (ParameterTable::gain);
+    controls.composure = getMirror (ParameterTable::composure);
+    controls.grip = getMirror (ParameterTable::grip);
+    controls.energy = getMirror (ParameterTable::energy);
+    controls.foresight = getMirror (ParameterTable::foresight);
+    controls.ceilingDb = getMirror (ParameterTable::ceiling);
+    const bool bypassed = getMirror (ParameterTable::bypass) > 0.5f;
 
     if (bypassed)
     {

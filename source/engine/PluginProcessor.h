@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ABSlotManager.h"
+#include "ParameterTable.h"
 #include "dsp/Oversampler.h"
 #include "StabilizerEngine.h"
 #include "VOZGainReductionExtension.h"
@@ -23,13 +24,8 @@ class PluginProcessor : public juce::AudioProcessor,
                         public juce::VST3ClientExtensions
 {
 public:
-    /** Index of each parameter's atomic mirror, in parameter-table order. */
-    enum Mirror
-    {
-        gainMirror, composureMirror, gripMirror, energyMirror, foresightMirror,
-        ceilingMirror, trimMirror, bypassMirror, matchMirror, gainReductionMirror,
-        numMirrors
-    };
+    /** Each parameter has an atomic mirror, indexed by its row in ParameterTable. */
+    using Mirror = ParameterTable::Index;
 
     static constexpr int presetTimerId = 0;
     static constexpr int hostGainReductionTimerId = 9;
@@ -119,8 +115,8 @@ public:
     /** Moves the captured loudness match into TRIM (once: the integrated readings restart). */
     void commitMatchToTrim();
 
-    bool isMatchFailed() const noexcept { return meters.getLoudness().isMatchFailed(); }
-    void clearMatchFailed() noexcept { meters.getLoudness().clearMatchFailed(); }
+    bool isMatchFailed() const noexcept { return meters.getLoudness().getMatch().isFailed(); }
+    void clearMatchFailed() noexcept { meters.getLoudness().getMatch().clearFailed(); }
 
     /** The gain reduction last told to the host (timer 9), in dB. */
     float getHostGainReductionDb() const noexcept { return hostGrDb.load (std::memory_order_relaxed); }
@@ -142,12 +138,6 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-    void addToTree (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                    const juce::String& id, const juce::String& name, Mirror mirror,
-                    juce::NormalisableRange<float> range, bool isSwitch,
-                    std::function<juce::String (float, int)> valueToText = {},
-                    std::function<float (const juce::String&)> textToValue = {},
-                    juce::AudioProcessorParameter::Category category = juce::AudioProcessorParameter::genericParameter);
 
     void buildChannelLists();
     void processEngine (double* const* channels, int numChannels, int numSamples);
@@ -160,7 +150,7 @@ private:
     void updateMatch (bool on) noexcept;
     void publishHostGainReduction();
 
-    std::array<std::atomic<float>, numMirrors> paramMirror;
+    std::array<std::atomic<float>, ParameterTable::count> paramMirror;
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     ABSlotManager abSlotManager { parameters };

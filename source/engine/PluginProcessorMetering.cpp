@@ -53,15 +53,15 @@ void PluginProcessor::processBypassedBlock (double* const* channels, int numChan
     // Dry and not delayed: the engine, its latency and the output meters stay out of the way.
     meters.measureInputLevel (channels, numChannels, numSamples);
 
-    if (getMirror (matchMirror) > 0.5f)
-        DecibelGain::apply (channels, numChannels, numSamples, meters.getLoudness().getMatchBypassGainDb());
+    if (getMirror (ParameterTable::match) > 0.5f)
+        DecibelGain::apply (channels, numChannels, numSamples, meters.getLoudness().getMatch().getBypassGainDb());
 }
 
 void PluginProcessor::processOutputStage (double* const* channels, int numChannels, int numSamples) noexcept
 {
     meters.measureOutputPeaks (channels, numChannels, numSamples);
 
-    const float trimDb = getMirror (trimMirror);
+    const float trimDb = getMirror (ParameterTable::trim);
     DecibelGain::apply (channels, numChannels, numSamples, trimDb);
     meters.setTrimApplied (trimDb);
     meters.measureTrimPeak (channels, numChannels, numSamples);
@@ -70,8 +70,8 @@ void PluginProcessor::processOutputStage (double* const* channels, int numChanne
     meters.measureOutputLoudness (channels, numChannels, numSamples);
     meters.measureCorrelation (channels, numChannels, numSamples);
 
-    if (getMirror (matchMirror) > 0.5f)
-        DecibelGain::apply (channels, numChannels, numSamples, meters.getLoudness().getMatchProcessedGainDb());
+    if (getMirror (ParameterTable::match) > 0.5f)
+        DecibelGain::apply (channels, numChannels, numSamples, meters.getLoudness().getMatch().getProcessedGainDb());
 }
 
 //==============================================================================
@@ -81,20 +81,20 @@ void PluginProcessor::updateMatch (bool on) noexcept
 
     if (! on)
     {
-        loudness.releaseMatch();
-        paramMirror[matchMirror].exchange (0.0f);
+        loudness.getMatch().release();
+        paramMirror[ParameterTable::match].exchange (0.0f);
         return;
     }
 
     // Each press captures anew; a refusal leaves the switch on for the editor to drop.
     if (loudness.captureMatch())
     {
-        paramMirror[matchMirror].exchange (1.0f);
+        paramMirror[ParameterTable::match].exchange (1.0f);
     }
     else
     {
-        paramMirror[matchMirror].exchange (0.0f);
-        loudness.raiseMatchFailed();
+        paramMirror[ParameterTable::match].exchange (0.0f);
+        loudness.getMatch().raiseFailed();
     }
 }
 
@@ -127,7 +127,7 @@ void PluginProcessor::setMeterReference51 (bool on)
 //==============================================================================
 void PluginProcessor::publishHostGainReduction()
 {
-    const float grDb = getMirror (bypassMirror) > 0.5f ? 0.0f : meters.hostGainReductionDb();
+    const float grDb = getMirror (ParameterTable::bypass) > 0.5f ? 0.0f : meters.hostGainReductionDb();
     hostGrDb.store (grDb);
     gainReductionExtension.setHostGainReductionDb (grDb);
 

@@ -6,6 +6,11 @@
 #include <cmath>
 #include <limits>
 
+// GCC reports (-Wpsabi) each function that takes or returns a vector wider than the baseline
+// passes in registers. Every such function of this file is forced inline, so no call crosses an
+// ABI. (Pushing and popping would not do: GCC reports the templates' uses at the end of the file.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
 /** state = state keep + take x[i] over n samples. */

@@ -1,36 +1,12 @@
 #pragma once
 
-#include "dsp/FastMath.h"
+#include "GripAndFollowerRuns.h"
 #include "GripStage.h"
 #include "SkyReference.h"
 #include "Skyhook.h"
 
 #include <atomic>
 #include <vector>
-
-/** The powers of the grip's release pole and of the follower's two one-poles over runs of 8
-    samples, which the engine's closed-form runs multiply by. Made anew only when a pole changes. */
-struct RunPowers
-{
-    static constexpr int runLength = 8;
-
-    struct OnePole
-    {
-        double take = -1.0, keep1 = 0.0, keep2 = 0.0, keep4 = 0.0;
-        double decay[runLength] {};        // keep^(k + 1)
-        FastMath::TwoDoubles runDecay;     // keep^8, to twice double precision
-
-        void make (double coefficient, double keep) noexcept;
-    };
-
-    double gripRelease = -1.0;             // the pole the grip powers were made for
-    double gripDecay[runLength] {};        // release^(k + 1)
-    FastMath::TwoDoubles gripRunDecay;     // release^8, to twice double precision
-    OnePole followerRelease, followerAttack;
-
-    void update (double gripReleasePole, double followerReleaseCoef, double followerReleaseKeep,
-                 double followerAttackCoef, double followerAttackKeep) noexcept;
-};
 
 /** The stabilizing limiter: Gain, the sky reference, and at 8x the grip and skyhook stages on
     the main (non-LFE) channels as one linked group.
@@ -96,16 +72,10 @@ public:
 
     const Readings& getReadings() const noexcept { return readings; }
 
-    /** The loop that runs the grip recursion and the skyhook's follower over a block, built per
-        instruction set. prepare() picks the widest this CPU runs; tests run them all. */
-    using GripAndFollowerRunner = void (*) (GripStage::Run&, Skyhook::FollowerRun&, const RunPowers&,
-                                            double*, const double*, int) noexcept;
-    struct RecursionForm
-    {
-        const char* name;
-        GripAndFollowerRunner run;
-    };
-    static std::vector<RecursionForm> recursionFormsForThisCpu();
+    /** The grip and follower run loop in each instruction-set form this CPU runs (widest first).
+        prepare() picks the widest; tests run them all. */
+    using RecursionForm = GripAndFollowerRuns::Form;
+    static std::vector<RecursionForm> recursionFormsForThisCpu() { return GripAndFollowerRuns::formsForThisCpu(); }
     void useRecursionForm (const RecursionForm& form) noexcept { runGripAndFollower = form.run; }
 
     const SkyReference& getSkyReference() const noexcept { return skyReference; }
@@ -133,7 +103,7 @@ private:
     static constexpr int reductionChunk = 512;   // gains are made and applied this many 8x samples at a time
     std::vector<double> gains;                   // one chunk
     RunPowers runPowers;
-    GripAndFollowerRunner runGripAndFollower = nullptr;
+    GripAndFollowerRuns::Runner runGripAndFollower = nullptr;
     Reduction::Summary gripSummary, skySummary;
 
     Controls controls;

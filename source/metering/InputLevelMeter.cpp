@@ -1,11 +1,16 @@
 #include "InputLevelMeter.h"
 
 #include "dsp/SimdVector.h"
-#include "dsp/VectorClones.h"
+#include "dsp/InstructionSets.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+
+// GCC reports (-Wpsabi) each function that takes or returns a vector wider than the baseline
+// passes in registers. Every such function of this file is forced inline, so no call crosses an
+// ABI. (Pushing and popping would not do: GCC reports the templates' uses at the end of the file.)
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 void InputLevelMeter::prepare (double sampleRate)
 {

@@ -155,11 +155,7 @@ void LoudnessMeter::fullReset()
     store (foldDownTruePeak, 0.0f);
 
     publishClearedLoudness();
-
-    store (matchProcessedGainDb, 0.0f);
-    store (matchBypassGainDb, 0.0f);
-    store (matchDriftReferenceDb, 0.0f);
-    matchFailed.store (false, std::memory_order_relaxed);
+    match.reset();
 }
 
 //==============================================================================
@@ -248,10 +244,7 @@ void LoudnessMeter::modeChangeReset() noexcept
     store (foldDownTruePeak, 0.0f);
 
     // The match was built from readings of the other reference: cancel it and tell the editor.
-    store (matchProcessedGainDb, 0.0f);
-    store (matchBypassGainDb, 0.0f);
-    store (matchDriftReferenceDb, 0.0f);
-    raiseMatchFailed();
+    match.cancel();
 }
 
 void LoudnessMeter::setMode (int requestedMode) noexcept
@@ -486,36 +479,10 @@ float LoudnessMeter::matchDifference() const noexcept
 
 bool LoudnessMeter::captureMatch() noexcept
 {
-    const float d = matchDifference();
-
-    if (! std::isfinite (d))
-    {
-        store (matchProcessedGainDb, 0.0f);
-        store (matchBypassGainDb, 0.0f);
-        return false;
-    }
-
-    const float b = (float) (18.0 * std::tanh ((double) d / 18.0));
-    store (matchProcessedGainDb, std::min (b, 0.0f));
-    store (matchBypassGainDb, std::min (-b, 0.0f));
-
-    const float inS = getInputShortTermLufs(), outS = getShortTermLufs();
-    store (matchDriftReferenceDb, inS > MeterMath::silenceDb && outS > MeterMath::silenceDb ? inS - outS : 0.0f);
-    return true;
-}
-
-void LoudnessMeter::releaseMatch() noexcept
-{
-    store (matchProcessedGainDb, 0.0f);
-    store (matchBypassGainDb, 0.0f);
-    store (matchDriftReferenceDb, 0.0f);
+    return match.capture (matchDifference(), getInputShortTermLufs(), getShortTermLufs());
 }
 
 float LoudnessMeter::matchCommitDb() const noexcept
 {
-    const float d = matchDifference();
-    if (! std::isfinite (d))
-        return d;
-
-    return std::min ((float) (18.0 * std::tanh ((double) d / 18.0)), 0.0f);
+    return LoudnessMatch::commitDb (matchDifference());
 }

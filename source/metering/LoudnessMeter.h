@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "ChannelMap.h"
+#include "LoudnessMatch.h"
 #include "dsp/KWeightingFilter.h"
 #include "dsp/Oversampler.h"
 
 /** Loudness of the plug-in's output (momentary, short-term, integrated, loudness range) and of its
     raw input (short-term, integrated), measured on the layout as it is or on its 5.1 fold-down.
-    It also keeps the equal-loudness match values that are built from the two sides.
+    It also holds the equal-loudness match (LoudnessMatch) that is captured from the two sides.
 
     Threads. The audio thread owns the filters, accumulators, rings, gated lists and counters.
     The message thread never touches them: its resets (integrated, loudness range, activity) set a
@@ -77,14 +78,11 @@ public:
     /** Captures the match from the current difference; false (gains cleared) when there is none. */
     bool captureMatch() noexcept;
 
-    /** Match off: both gains and the drift reference back to 0. */
-    void releaseMatch() noexcept;
-
-    /** The TRIM change a commit would make: min (18 tanh (d / 18), 0), NaN when there is no valid match. */
+    /** The TRIM change a commit would make now (LoudnessMatch::commitDb of the current difference). */
     float matchCommitDb() const noexcept;
 
-    void raiseMatchFailed() noexcept { matchFailed.store (true, std::memory_order_relaxed); }
-    void clearMatchFailed() noexcept { matchFailed.store (false, std::memory_order_relaxed); }
+    LoudnessMatch& getMatch() noexcept               { return match; }
+    const LoudnessMatch& getMatch() const noexcept   { return match; }
 
     //==============================================================================
     // Readings (any thread).
@@ -98,10 +96,6 @@ public:
     int getGatedBlockCount() const noexcept            { return output.publishedGatedCount.load (std::memory_order_relaxed); }
     int getInputGatedBlockCount() const noexcept       { return input.publishedGatedCount.load (std::memory_order_relaxed); }
     float getFoldDownTruePeak() const noexcept         { return load (foldDownTruePeak); }
-    float getMatchProcessedGainDb() const noexcept     { return load (matchProcessedGainDb); }
-    float getMatchBypassGainDb() const noexcept        { return load (matchBypassGainDb); }
-    float getMatchDriftReferenceDb() const noexcept    { return load (matchDriftReferenceDb); }
-    bool isMatchFailed() const noexcept                { return matchFailed.load (std::memory_order_relaxed); }
 
     int getBlockLength() const noexcept { return blockLength; }
 
@@ -172,6 +166,5 @@ private:
     std::atomic<float> loudnessRange { 0.0f };
     std::atomic<float> inputShortTermLufs { -140.0f }, inputIntegratedLufs { -140.0f };
     std::atomic<float> foldDownTruePeak { 0.0f };
-    std::atomic<float> matchProcessedGainDb { 0.0f }, matchBypassGainDb { 0.0f }, matchDriftReferenceDb { 0.0f };
-    std::atomic<bool> matchFailed { false };
+    LoudnessMatch match;
 };

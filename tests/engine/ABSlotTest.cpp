@@ -51,7 +51,7 @@ TEST (ABSlots, FirstPressCopiesAIntoBAndSecondPressReturnsExactly)
     EXPECT_TRUE (ab.aActive());
     EXPECT_TRUE (sameState (p->getParameterTree().copyState(), live));
     EXPECT_FLOAT_EQ (value (*p, ParameterIds::gain), 4.0f);
-    EXPECT_FLOAT_EQ (p->getMirror (PluginProcessor::gainMirror), 4.0f);
+    EXPECT_FLOAT_EQ (p->getMirror (ParameterTable::gain), 4.0f);
     EXPECT_EQ (p->getExtraPropertyValue ("EXTRA", ExtraIds::presetName).toString(), "Song A");
     EXPECT_TRUE (ab.slotsDiffer());
 

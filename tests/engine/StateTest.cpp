@@ -75,8 +75,8 @@ TEST (State, RoundTripRestoresParametersExtrasAndMirrors)
     EXPECT_EQ ((int) target->getExtraPropertyValue ("EXTRA", ExtraIds::windowWidth).getValue(), 1280);
     EXPECT_EQ (target->getExtraPropertyValue ("EXTRA", ExtraIds::presetName).toString(), "Folder/Preset");
     expectConsistent (*target, "round trip");
-    EXPECT_FLOAT_EQ (target->getMirror (PluginProcessor::gainMirror), -4.2f);
-    EXPECT_FLOAT_EQ (target->getMirror (PluginProcessor::bypassMirror), 1.0f);
+    EXPECT_FLOAT_EQ (target->getMirror (ParameterTable::gain), -4.2f);
+    EXPECT_FLOAT_EQ (target->getMirror (ParameterTable::bypass), 1.0f);
 }
 
 TEST (State, MatchIsNeverSavedOnAndABSlotsNeverTravel)

@@ -50,13 +50,6 @@ namespace StateTestHelpers
     inline void expectConsistent (PluginProcessor& p, const std::string& context)
     {
         auto& tree = p.getParameterTree();
-        const std::pair<const char*, PluginProcessor::Mirror> mirrors[] {
-            { ParameterIds::gain, PluginProcessor::gainMirror }, { ParameterIds::composure, PluginProcessor::composureMirror },
-            { ParameterIds::grip, PluginProcessor::gripMirror }, { ParameterIds::energy, PluginProcessor::energyMirror },
-            { ParameterIds::foresight, PluginProcessor::foresightMirror }, { ParameterIds::ceiling, PluginProcessor::ceilingMirror },
-            { ParameterIds::trim, PluginProcessor::trimMirror }, { ParameterIds::bypass, PluginProcessor::bypassMirror },
-        };
-
         for (const auto& id : p.parameterIds)
         {
             auto* param = dynamic_cast<juce::RangedAudioParameter*> (tree.getParameter (id));
@@ -74,7 +67,13 @@ namespace StateTestHelpers
             EXPECT_EQ (children, 1) << context << " " << id;
         }
 
-        for (const auto& [id, mirror] : mirrors)
-            EXPECT_FLOAT_EQ (p.getMirror (mirror), value (p, id)) << context << " mirror of " << id;
+        // MATCH's mirror follows the capture, not the switch; the meter row has none.
+        for (const auto& row : ParameterTable::rows)
+        {
+            if (row.kind != ParameterTable::Kind::hostMeter && row.index != ParameterTable::match)
+            {
+                EXPECT_FLOAT_EQ (p.getMirror (row.index), value (p, row.id)) << context << " mirror of " << row.id;
+            }
+        }
     }
 }

@@ -169,22 +169,22 @@ TEST (LoudnessMeter, ModeChangeClearsReadingsAndCancelsTheMatch)
     const auto out = stereoTones ({ { 2.0, -16.0 } }, fs);
     feedBoth (*meter, in, out);
     ASSERT_TRUE (meter->captureMatch());
-    ASSERT_LT (meter->getMatchProcessedGainDb(), 0.0f);
+    ASSERT_LT (meter->getMatch().getProcessedGainDb(), 0.0f);
 
     meter->setMode (LoudnessMeter::foldDown51);
-    EXPECT_EQ (meter->getMatchProcessedGainDb(), 0.0f);
-    EXPECT_EQ (meter->getMatchBypassGainDb(), 0.0f);
-    EXPECT_EQ (meter->getMatchDriftReferenceDb(), 0.0f);
-    EXPECT_TRUE (meter->isMatchFailed());
+    EXPECT_EQ (meter->getMatch().getProcessedGainDb(), 0.0f);
+    EXPECT_EQ (meter->getMatch().getBypassGainDb(), 0.0f);
+    EXPECT_EQ (meter->getMatch().getDriftReferenceDb(), 0.0f);
+    EXPECT_TRUE (meter->getMatch().isFailed());
     EXPECT_EQ (meter->getIntegratedLufs(), -140.0f);
     EXPECT_EQ (meter->getShortTermLufs(), -140.0f);
     EXPECT_EQ (meter->getInputIntegratedLufs(), -140.0f);
     EXPECT_EQ (meter->getGatedBlockCount(), 0);
 
     meter->setMode (LoudnessMeter::foldDown51);   // the same mode again: nothing happens
-    meter->clearMatchFailed();
+    meter->getMatch().clearFailed();
     meter->setMode (LoudnessMeter::foldDown51);
-    EXPECT_FALSE (meter->isMatchFailed());
+    EXPECT_FALSE (meter->getMatch().isFailed());
 }
 
 TEST (LoudnessMeter, MatchCaptureFromTheIntegratedDifference)
@@ -204,15 +204,15 @@ TEST (LoudnessMeter, MatchCaptureFromTheIntegratedDifference)
 
         feedBoth (*meter, stereoTones ({ { 3.0, c.inDb } }, fs), stereoTones ({ { 3.0, c.outDb } }, fs));
         ASSERT_TRUE (meter->captureMatch());
-        EXPECT_NEAR (meter->getMatchProcessedGainDb(), c.processedDb, 0.01) << c.inDb << " -> " << c.outDb;
-        EXPECT_NEAR (meter->getMatchBypassGainDb(), c.bypassDb, 0.01);
-        EXPECT_NEAR (meter->getMatchDriftReferenceDb(), c.inDb - c.outDb, 0.01);
+        EXPECT_NEAR (meter->getMatch().getProcessedGainDb(), c.processedDb, 0.01) << c.inDb << " -> " << c.outDb;
+        EXPECT_NEAR (meter->getMatch().getBypassGainDb(), c.bypassDb, 0.01);
+        EXPECT_NEAR (meter->getMatch().getDriftReferenceDb(), c.inDb - c.outDb, 0.01);
         EXPECT_NEAR (meter->matchCommitDb(), c.commitDb, 0.01);
 
-        meter->releaseMatch();
-        EXPECT_EQ (meter->getMatchProcessedGainDb(), 0.0f);
-        EXPECT_EQ (meter->getMatchBypassGainDb(), 0.0f);
-        EXPECT_EQ (meter->getMatchDriftReferenceDb(), 0.0f);
+        meter->getMatch().release();
+        EXPECT_EQ (meter->getMatch().getProcessedGainDb(), 0.0f);
+        EXPECT_EQ (meter->getMatch().getBypassGainDb(), 0.0f);
+        EXPECT_EQ (meter->getMatch().getDriftReferenceDb(), 0.0f);
     }
 }
 

@@ -159,10 +159,10 @@ TEST (MeterProcessor, MatchAttenuatesTheLouderPath)
     ASSERT_NEAR (d, -4.0f, 0.05f);
 
     louder.set (Id::match, 1.0f);
-    EXPECT_EQ (louder->getMirror (PluginProcessor::matchMirror), 1.0f);
-    EXPECT_FLOAT_EQ (louder.loudness().getMatchProcessedGainDb(), softLimit (d));
-    EXPECT_NEAR (louder.loudness().getMatchProcessedGainDb(), -3.94f, 0.03f);
-    EXPECT_EQ (louder.loudness().getMatchBypassGainDb(), 0.0f);
+    EXPECT_EQ (louder->getMirror (ParameterTable::match), 1.0f);
+    EXPECT_FLOAT_EQ (louder.loudness().getMatch().getProcessedGainDb(), softLimit (d));
+    EXPECT_NEAR (louder.loudness().getMatch().getProcessedGainDb(), -3.94f, 0.03f);
+    EXPECT_EQ (louder.loudness().getMatch().getBypassGainDb(), 0.0f);
 
     louder.block (tone (-30.0));
     reference.block (tone (-30.0));
@@ -179,9 +179,9 @@ TEST (MeterProcessor, MatchAttenuatesTheLouderPath)
     ASSERT_NEAR (dq, 2.0f, 0.05f);
 
     quieter.set (Id::match, 1.0f);
-    EXPECT_FLOAT_EQ (quieter.loudness().getMatchBypassGainDb(), -softLimit (dq));
-    EXPECT_NEAR (quieter.loudness().getMatchBypassGainDb(), -1.99f, 0.03f);
-    EXPECT_EQ (quieter.loudness().getMatchProcessedGainDb(), 0.0f);
+    EXPECT_FLOAT_EQ (quieter.loudness().getMatch().getBypassGainDb(), -softLimit (dq));
+    EXPECT_NEAR (quieter.loudness().getMatch().getBypassGainDb(), -1.99f, 0.03f);
+    EXPECT_EQ (quieter.loudness().getMatch().getProcessedGainDb(), 0.0f);
     quieter.set (Id::bypass, 1.0f);
     quieter.block (tone (-30.0));
     const double dryRms = std::pow (10.0, -30.0 / 20.0) / std::sqrt (2.0);
@@ -189,7 +189,7 @@ TEST (MeterProcessor, MatchAttenuatesTheLouderPath)
 
     // Off: the gains are gone.
     quieter.set (Id::match, 0.0f);
-    EXPECT_EQ (quieter.loudness().getMatchBypassGainDb(), 0.0f);
+    EXPECT_EQ (quieter.loudness().getMatch().getBypassGainDb(), 0.0f);
     quieter.block (tone (-30.0));
     EXPECT_NEAR (20.0 * std::log10 (rms (quieter.buffer, 0) / dryRms), 0.0, 1.0e-3);
 }
@@ -199,9 +199,9 @@ TEST (MeterProcessor, MatchIsRefusedBeforeBothSidesIntegrate)
     Rig rig;
     rig.run (0.3, tone (-20.0));   // under 400 ms
     rig.set (Id::match, 1.0f);
-    EXPECT_EQ (rig->getMirror (PluginProcessor::matchMirror), 0.0f);
+    EXPECT_EQ (rig->getMirror (ParameterTable::match), 0.0f);
     EXPECT_TRUE (rig->isMatchFailed());
-    EXPECT_EQ (rig.loudness().getMatchProcessedGainDb(), 0.0f);
+    EXPECT_EQ (rig.loudness().getMatch().getProcessedGainDb(), 0.0f);
     rig->clearMatchFailed();
     EXPECT_FALSE (rig->isMatchFailed());
 }
@@ -248,14 +248,14 @@ TEST (MeterProcessor, SwitchingTheReferenceClearsReadingsAndCancelsMatch)
     rig.set (Id::gain, 3.0f);
     rig.run (3.0, tone (-30.0));
     rig.set (Id::match, 1.0f);
-    ASSERT_LT (rig.loudness().getMatchProcessedGainDb(), -2.0f);
+    ASSERT_LT (rig.loudness().getMatch().getProcessedGainDb(), -2.0f);
 
     rig->setMeterReference51 (true);
     EXPECT_TRUE (rig->getMeterReference51());
     EXPECT_TRUE ((bool) rig->getExtraPropertyValue ("EXTRA", ExtraIds::meterRef51).getValue());
 
     rig.block (tone (-30.0));
-    EXPECT_EQ (rig.loudness().getMatchProcessedGainDb(), 0.0f);
+    EXPECT_EQ (rig.loudness().getMatch().getProcessedGainDb(), 0.0f);
     EXPECT_TRUE (rig->isMatchFailed());
     EXPECT_EQ (rig.loudness().getIntegratedLufs(), -140.0f);
     EXPECT_EQ (rig.loudness().getMode(), LoudnessMeter::foldDown51);

@@ -40,7 +40,7 @@ double readEverything (PluginProcessor& p)
     sum += m.getHostTempoBpm();
     sum += l.getMomentaryLufs() + l.getShortTermLufs() + l.getIntegratedLufs() + l.getLoudnessRange();
     sum += l.getInputShortTermLufs() + l.getInputIntegratedLufs() + l.getGatedBlockCount() + l.getInputGatedBlockCount();
-    sum += l.getMatchProcessedGainDb() + l.getMatchBypassGainDb() + l.getMatchDriftReferenceDb();
+    sum += l.getMatch().getProcessedGainDb() + l.getMatch().getBypassGainDb() + l.getMatch().getDriftReferenceDb();
     sum += (p.isMatchFailed() ? 1 : 0) + (p.getMeterReference51() ? 1 : 0) + (p.getLayoutExceeds51() ? 1 : 0) + (p.hasLfe() ? 1 : 0);
     sum += p.getHostGainReductionDb();
     return sum;

@@ -2,23 +2,34 @@
 
 #include "engine/BusLayouts.h"
 #include "engine/ParameterIds.h"
+#include "engine/ParameterTable.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace OlvexRender
 {
 const std::vector<ParameterOption>& parameterOptions()
 {
-    static const std::vector<ParameterOption> options{
-        {"--gain", ParameterIds::gain, "dB"},
-        {"--composure", ParameterIds::composure, ""},
-        {"--grip", ParameterIds::grip, ""},
-        {"--energy", ParameterIds::energy, ""},
-        {"--foresight", ParameterIds::foresight, ""},
-        {"--ceiling", ParameterIds::ceiling, "dB"},
-        {"--trim", ParameterIds::trim, "dB"},
-    };
+    // One option per continuous parameter, named after it: "--" and the name in lower case.
+    static const std::vector<std::string> flags = []
+    {
+        std::vector<std::string> made;
+        for (const auto& row : ParameterTable::rows)
+            if (row.kind == ParameterTable::Kind::continuous)
+                made.push_back ("--" + juce::String (row.name).toLowerCase().toStdString());
+        return made;
+    }();
+
+    static const std::vector<ParameterOption> options = []
+    {
+        std::vector<ParameterOption> made;
+        for (const auto& row : ParameterTable::rows)
+            if (row.kind == ParameterTable::Kind::continuous)
+                made.push_back ({ flags[made.size()].c_str(), row.id, row.unit });
+        return made;
+    }();
     return options;
 }
 
