@@ -3,6 +3,7 @@
 #include "gui/controls/ControlsRow.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/ParameterTable.h"
 #include "gui/controls/ValueTabChain.h"
 
 #include <gtest/gtest.h>
@@ -189,8 +190,8 @@ TEST (Knobs, TypedEntryIsLimitedToTheRangeAndNeverHandsOnANonNumber)
     }
 
     // The engine's mirror never saw a NaN either.
-    for (auto m : {PluginProcessor::gainMirror, PluginProcessor::composureMirror, PluginProcessor::gripMirror,
-                   PluginProcessor::energyMirror, PluginProcessor::ceilingMirror})
+    for (auto m : {ParameterTable::gain, ParameterTable::composure, ParameterTable::grip, ParameterTable::energy,
+                   ParameterTable::ceiling})
         EXPECT_TRUE (std::isfinite (rig.processor->getMirror (m)));
 }
 
