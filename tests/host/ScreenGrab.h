@@ -8,8 +8,9 @@ namespace ScreenGrab
 /** The pixels of a screen area (from the root window); a null image when there is no display. */
 juce::Image area (juce::Rectangle<int> screenArea);
 
-/** The top-level window of a component with its frame (title bar included). */
-juce::Image window (juce::Component& topLevel);
+/** Where a component on a window lies on the screen, asked of the X server (JUCE learns of the
+    window manager's placement only later). extraWidth widens the area to the right. */
+juce::Rectangle<int> screenArea (juce::Component& component, int extraWidth = 0);
 
 /** A window of another process, found by its exact title; its outer frame, or null when it is
     not (yet) mapped. */
