@@ -4,6 +4,8 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/PluginProcessor.h"
+#include "engine/PreparedProcessor.h"
+#include "presets/PresetLocations.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,6 +15,9 @@
 
 namespace
 {
+// The figures must not depend on the Default preset of whoever runs the benchmark.
+[[maybe_unused]] const bool builtInDefaults = (PresetLocations::setStartFromDefaultPreset (false), true);
+
 constexpr int blockSize = 512;
 constexpr double programmeSeconds = 3.0;
 
@@ -53,13 +58,11 @@ void processBlockRealtime (benchmark::State& state, juce::AudioChannelSet layout
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    auto processor = std::make_unique<PluginProcessor>();
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add (layout);
-    buses.outputBuses.add (layout);
-    processor->setBusesLayout (buses);
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+    PreparedProcessor::Setup setup;
+    setup.layout = layout;
+    setup.sampleRate = sampleRate;
+    setup.blockSize = blockSize;
+    auto processor = PreparedProcessor::make (setup);
 
     // Driven 6 dB into the limiter.
     auto* gain = processor->getParameterTree().getParameter (ParameterIds::gain);

@@ -3,17 +3,20 @@
 set (OLVEX_AAX_PACKAGE_NAME "T73 Olvex")
 set (OLVEX_AAX_PLUGIN_NAME "T73 Olvex")
 set (OLVEX_AAX_MANUFACTURER "Verndale")
-set (OLVEX_AAX_PACKAGE_VERSION 0x10101)
+# The package version as AAX reads it: 0xMMmmpp from the project's version.
+math (EXPR OLVEX_AAX_PACKAGE_VERSION
+      "(${PROJECT_VERSION_MAJOR} << 16) + (${PROJECT_VERSION_MINOR} << 8) + ${PROJECT_VERSION_PATCH}"
+      OUTPUT_FORMAT HEXADECIMAL)
 set (OLVEX_AAX_CATEGORY 0x202)
 set (OLVEX_AAX_INPUT_PORT "T73 Olvex")
 set (OLVEX_AAX_OUTPUT_PORT "T73 Olvex Out")
 set (OLVEX_AAX_LATENCY 3)
 set (OLVEX_AAX_METER_PARAMETER "Gain Reduction")
-# What juce_add_plugin in Plugin.cmake must agree with (the tests compare them with the
+# The same values juce_add_plugin in Plugin.cmake is given (the tests compare them with the
 # JucePlugin_* definitions the AAX wrapper reads).
-set (OLVEX_AAX_IDENTIFIER "com.verndale.t73olvex")
-set (OLVEX_AAX_MANUFACTURER_CODE "Vrnd")
-set (OLVEX_AAX_PRODUCT_CODE "T73o")
+set (OLVEX_AAX_IDENTIFIER "${OLVEX_BUNDLE_ID}")
+set (OLVEX_AAX_MANUFACTURER_CODE "${OLVEX_MANUFACTURER_CODE}")
+set (OLVEX_AAX_PRODUCT_CODE "${OLVEX_PLUGIN_CODE}")
 
 configure_file ("${CMAKE_CURRENT_SOURCE_DIR}/cmake/AaxDeclarations.h.in"
                 "${CMAKE_CURRENT_BINARY_DIR}/generated/AaxDeclarations.h" @ONLY)

@@ -24,11 +24,14 @@ add_test (NAME HostLoad.JuceHostsVst3AndLv2
                   "${OLVEX_ARTEFACTS}/VST3/T73 Olvex.vst3"
                   "${OLVEX_ARTEFACTS}/LV2/T73 Olvex.lv2"
                   --gtest_filter=-HostEditor.*)
-set_tests_properties (HostLoad.JuceHostsVst3AndLv2 PROPERTIES TIMEOUT 300)
+# A loaded plug-in creates its Default preset: in the build tree, never in the real library.
+set_tests_properties (HostLoad.JuceHostsVst3AndLv2 PROPERTIES TIMEOUT 300
+                      ENVIRONMENT "OLVEX_PRESETS_ROOT=${CMAKE_BINARY_DIR}/host-test-presets")
 
 add_test (NAME HostLoad.LilvListsLv2Bundle
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/check_lv2_bundle.sh" "${OLVEX_ARTEFACTS}/LV2")
-set_tests_properties (HostLoad.LilvListsLv2Bundle PROPERTIES TIMEOUT 120)
+set_tests_properties (HostLoad.LilvListsLv2Bundle PROPERTIES TIMEOUT 120
+                      ENVIRONMENT "OLVEX_PRESETS_ROOT=${CMAKE_BINARY_DIR}/host-test-presets")
 
 # The editor in real windows: an X server (Xvfb) with a window manager, started around each run by
 # tests/host/with-display.sh. The same executable writes the screenshots (scripts/screenshots.sh)
@@ -59,7 +62,8 @@ add_test (NAME HostLoad.EditorsInJuceHostsUnderXvfb
                   "${OLVEX_ARTEFACTS}/VST3/T73 Olvex.vst3"
                   "${OLVEX_ARTEFACTS}/LV2/T73 Olvex.lv2"
                   --gtest_filter=HostEditor.*)
-set_tests_properties (HostLoad.EditorsInJuceHostsUnderXvfb PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+set_tests_properties (HostLoad.EditorsInJuceHostsUnderXvfb PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
+                      ENVIRONMENT "OLVEX_PRESETS_ROOT=${CMAKE_BINARY_DIR}/host-test-presets")
 
 add_test (NAME Install.UserInstallPutsEverythingInPlace
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/check_install.sh" "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")

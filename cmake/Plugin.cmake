@@ -9,15 +9,21 @@ endif()
 
 set (OLVEX_LV2_URI "https://verndale.audio/plugins/t73-olvex")
 
+# Written once here (the version once, in the project() call): the formats, the AAX declarations
+# (cmake/AaxConfig.cmake) and the tests read these.
+set (OLVEX_MANUFACTURER_CODE Vrnd)
+set (OLVEX_PLUGIN_CODE T73o)
+set (OLVEX_BUNDLE_ID com.verndale.t73olvex)
+
 juce_add_plugin (T73Olvex
     PRODUCT_NAME "T73 Olvex"
     COMPANY_NAME "Verndale"
     COMPANY_WEBSITE "https://verndale.audio"
-    BUNDLE_ID "com.verndale.t73olvex"
+    BUNDLE_ID "${OLVEX_BUNDLE_ID}"
     DESCRIPTION "T73 Olvex"
-    VERSION 1.1.1
-    PLUGIN_MANUFACTURER_CODE Vrnd
-    PLUGIN_CODE T73o
+    VERSION ${PROJECT_VERSION}
+    PLUGIN_MANUFACTURER_CODE ${OLVEX_MANUFACTURER_CODE}
+    PLUGIN_CODE ${OLVEX_PLUGIN_CODE}
     FORMATS ${OLVEX_FORMATS}
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
@@ -26,7 +32,7 @@ juce_add_plugin (T73Olvex
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Fx Dynamics Mastering
-    AAX_IDENTIFIER com.verndale.t73olvex
+    AAX_IDENTIFIER ${OLVEX_BUNDLE_ID}
     AAX_CATEGORY ePlugInCategory_Dynamics ePlugInCategory_SoundField
     LV2URI "${OLVEX_LV2_URI}")
 
@@ -34,6 +40,10 @@ file (GLOB_RECURSE OLVEX_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/*.h")
 target_sources (T73Olvex PRIVATE ${OLVEX_SOURCES})
+
+include (cmake/CoreSources.cmake)
+set_property (SOURCE ${OLVEX_CORE_SOURCES} APPEND PROPERTY COMPILE_OPTIONS ${OLVEX_CORE_WARNINGS})
+include (cmake/Sanitizers.cmake)
 target_include_directories (T73Olvex PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
 
 include (cmake/AaxConfig.cmake)

@@ -13,15 +13,9 @@ add_executable (olvex_tests ${OLVEX_TEST_SOURCES})
 target_include_directories (olvex_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (olvex_tests PRIVATE T73Olvex olvex_warnings GTest::gtest PkgConfig::EBUR128)
 
-# The renderer's pieces are compiled into the tests too (all but its main), and the built tool is run
-# by the end-to-end cases.
-file (GLOB OLVEX_RENDER_TESTED_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tools/olvex-render/*.cpp")
-list (FILTER OLVEX_RENDER_TESTED_SOURCES EXCLUDE REGEX "/main\\.cpp$")
-target_sources (olvex_tests PRIVATE ${OLVEX_RENDER_TESTED_SOURCES})
-target_include_directories (olvex_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tools/olvex-render")
-if (TARGET olvex-render)
-    add_dependencies (olvex_tests olvex-render)
-endif()
+# The renderer's library is linked, and the built tool is run by the end-to-end cases.
+target_link_libraries (olvex_tests PRIVATE olvex_render_lib)
+add_dependencies (olvex_tests olvex-render)
 target_compile_definitions (olvex_tests PRIVATE
     OLVEX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     OLVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")

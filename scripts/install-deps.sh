@@ -7,8 +7,9 @@ packages=(
     juce-modules-source lv2-dev lilv-utils
     libflac-dev libogg-dev libvorbis-dev
     libgtest-dev googletest libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     libebur128-dev
+    libsndfile1-dev
     libx11-dev xvfb xauth matchbox-window-manager
     weasyprint
 )

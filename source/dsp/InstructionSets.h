@@ -29,41 +29,41 @@
     Under ThreadSanitizer (OLVEX_THREAD_SANITIZER) and where the toolchain or object format has no
     ifunc, the clones and the hand-made wide forms are left out and only the baseline is built.
     OLVEX_SINGLE_INSTRUCTION_SET also leaves out the clones, so that -march alone decides. */
-#if defined (__has_feature)
- #if __has_feature (thread_sanitizer)
-  #define OLVEX_THREAD_SANITIZER 1   // clang's spelling; ThreadSanitizer cannot load ifunc clones
- #endif
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OLVEX_THREAD_SANITIZER 1   // clang's spelling; ThreadSanitizer cannot load ifunc clones
 #endif
-#if defined (__SANITIZE_THREAD__)
- #define OLVEX_THREAD_SANITIZER 1
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define OLVEX_THREAD_SANITIZER 1
 #endif
 
-#if defined (__x86_64__) && defined (__ELF__) && (defined (__GNUC__) || defined (__clang__)) \
-    && ! defined (OLVEX_THREAD_SANITIZER) && ! defined (OLVEX_SINGLE_INSTRUCTION_SET)
- #define OLVEX_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) \
+    && ! defined(OLVEX_THREAD_SANITIZER) && ! defined(OLVEX_SINGLE_INSTRUCTION_SET)
+#define OLVEX_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
- #define OLVEX_VECTOR_CLONES
+#define OLVEX_VECTOR_CLONES
 #endif
 
-#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__)) && ! defined (OLVEX_THREAD_SANITIZER)
- #define OLVEX_X86_DISPATCH 1
- #include <immintrin.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(OLVEX_THREAD_SANITIZER)
+#define OLVEX_X86_DISPATCH 1
+#include <immintrin.h>
 
 namespace SimdVector
 {
-    /** Whether this CPU runs the AVX-512 (with FMA) forms, or the AVX2 with FMA ones. */
-    inline bool cpuRunsAvx512() noexcept
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("fma");
-    }
+/** Whether this CPU runs the AVX-512 (with FMA) forms, or the AVX2 with FMA ones. */
+inline bool cpuRunsAvx512() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("fma");
+}
 
-    inline bool cpuRunsAvx2() noexcept
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    }
+inline bool cpuRunsAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
 }
 #else
- #define OLVEX_X86_DISPATCH 0
+#define OLVEX_X86_DISPATCH 0
 #endif

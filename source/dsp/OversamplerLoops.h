@@ -9,16 +9,16 @@
     input into the two lines itself. Every form gives the same result to within rounding. */
 namespace OversamplerLoops
 {
-    using Up = void (*) (const double*, int, int, const double*, const double*, double*) noexcept;
-    using Down = void (*) (const double*, double*, double*, int, int, const double*, double*) noexcept;
+using Up = void (*) (const double*, int, int, const double*, const double*, double*) noexcept;
+using Down = void (*) (const double*, double*, double*, int, int, const double*, double*) noexcept;
 
-    struct Form
-    {
-        const char* name;
-        Up up;
-        Down down;
-    };
+struct Form
+{
+    const char* name;
+    Up up;
+    Down down;
+};
 
-    /** Every form this CPU runs, widest first ("avx512", "avx2", "baseline"). */
-    std::vector<Form> formsForThisCpu();
+/** Every form this CPU runs, widest first ("avx512", "avx2", "baseline"). */
+std::vector<Form> formsForThisCpu();
 }

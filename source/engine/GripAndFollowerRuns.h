@@ -15,15 +15,15 @@ struct RunPowers
     struct OnePole
     {
         double take = -1.0, keep1 = 0.0, keep2 = 0.0, keep4 = 0.0;
-        double decay[runLength] {};        // keep^(k + 1)
-        FastMath::TwoDoubles runDecay;     // keep^8, to twice double precision
+        double decay[runLength] {};   // keep^(k + 1)
+        FastMath::TwoDoubles runDecay;   // keep^8, to twice double precision
 
         void make (double coefficient, double keep) noexcept;
     };
 
-    double gripRelease = -1.0;             // the pole the grip powers were made for
-    double gripDecay[runLength] {};        // release^(k + 1)
-    FastMath::TwoDoubles gripRunDecay;     // release^8, to twice double precision
+    double gripRelease = -1.0;   // the pole the grip powers were made for
+    double gripDecay[runLength] {};   // release^(k + 1)
+    FastMath::TwoDoubles gripRunDecay;   // release^8, to twice double precision
     OnePole followerRelease, followerAttack;
 
     void update (double gripReleasePole, double followerReleaseCoef, double followerReleaseKeep,
@@ -41,16 +41,16 @@ struct RunPowers
     few units in the last place of each other. */
 namespace GripAndFollowerRuns
 {
-    /** (grip run, follower run, powers, grip targets in / reductions out, envelope, n). */
-    using Runner = void (*) (GripStage::Run&, Skyhook::FollowerRun&, const RunPowers&,
-                             double*, const double*, int) noexcept;
+/** (grip run, follower run, powers, grip targets in / reductions out, envelope, n). */
+using Runner = void (*) (GripStage::Run&, Skyhook::FollowerRun&, const RunPowers&,
+                         double*, const double*, int) noexcept;
 
-    struct Form
-    {
-        const char* name;
-        Runner run;
-    };
+struct Form
+{
+    const char* name;
+    Runner run;
+};
 
-    /** Every form this CPU runs, widest first ("avx512", "avx2", "baseline"). */
-    std::vector<Form> formsForThisCpu();
+/** Every form this CPU runs, widest first ("avx512", "avx2", "baseline"). */
+std::vector<Form> formsForThisCpu();
 }

@@ -16,39 +16,49 @@
     it makes hosts treat the parameter as a new one. */
 namespace ParameterTable
 {
-    /** The rows in parameter order; the index of a row is also the index of its mirror. */
-    enum Index
-    {
-        gain, composure, grip, energy, foresight, ceiling, trim, bypass, match, gainReduction,
-        count
-    };
+/** The rows in parameter order; the index of a row is also the index of its mirror. */
+enum Index
+{
+    gain,
+    composure,
+    grip,
+    energy,
+    foresight,
+    ceiling,
+    trim,
+    bypass,
+    match,
+    gainReduction,
+    count
+};
 
-    enum class Kind
-    {
-        continuous, // a float parameter the user moves
-        toggle,     // a bool parameter shown as "ON"/"OFF"
-        hostMeter   // the gain-reduction meter, made only for the wrappers whose hosts read it
-    };
+enum class Kind
+{
+    continuous,   // a float parameter the user moves
+    toggle,   // a bool parameter shown as "ON"/"OFF"
+    hostMeter   // the gain-reduction meter, made only for the wrappers whose hosts read it
+};
 
-    enum class Text
-    {
-        plainNumber, // "37.5": up to six significant digits, no unit
-        decibels,    // "-1.0 dB": one decimal and a unit
-        onOff        // "ON" / "OFF"
-    };
+enum class Text
+{
+    plainNumber,   // "37.5": up to six significant digits, no unit
+    decibels,   // "-1.0 dB": one decimal and a unit
+    onOff   // "ON" / "OFF"
+};
 
-    struct Row
-    {
-        Index index;
-        const char* id;
-        const char* name;
-        float minimum, maximum, step, defaultValue;
-        Kind kind;
-        Text text;
-        const char* unit; // what the renderer's messages print after a value ("dB" or "")
-        int versionHint;
-    };
+struct Row
+{
+    Index index;
+    const char* id;
+    const char* name;
+    float minimum, maximum, step, defaultValue;
+    Kind kind;
+    Text text;
+    const char* unit;   // what the renderer's messages print after a value ("dB" or "")
+    int versionHint;
+};
 
+// clang-format off
     inline constexpr std::array<Row, count> rows { {
         { gain,          ParameterIds::gain,          "Gain",           -12.0f, 12.0f, 0.1f,   0.0f,  Kind::continuous, Text::decibels,    "dB", 1 },
         { composure,     ParameterIds::composure,     "Composure",        0.0f, 100.0f, 0.1f, 50.0f,  Kind::continuous, Text::plainNumber, "",   1 },
@@ -61,15 +71,16 @@ namespace ParameterTable
         { match,         ParameterIds::match,         "Match",            0.0f, 1.0f, 1.0f,   0.0f,   Kind::toggle,     Text::onOff,       "",   1 },
         { gainReduction, ParameterIds::gainReduction, "Gain Reduction",   0.0f, 1.0f, 0.001f, 0.0f,   Kind::hostMeter,  Text::plainNumber, "",   1 },
     } };
+// clang-format on
 
-    constexpr bool rowsAreInIndexOrder() noexcept
-    {
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if ((std::size_t) rows[i].index != i)
-                return false;
-        return true;
-    }
-    static_assert (rowsAreInIndexOrder(), "each row sits at its own index");
+constexpr bool rowsAreInIndexOrder() noexcept
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if ((std::size_t) rows[i].index != i)
+            return false;
+    return true;
+}
+static_assert (rowsAreInIndexOrder(), "each row sits at its own index");
 
-    constexpr const Row& row (Index index) noexcept { return rows[(std::size_t) index]; }
+constexpr const Row& row (Index index) noexcept { return rows[(std::size_t) index]; }
 }

@@ -156,6 +156,7 @@ juce::Value PluginProcessor::getExtraPropertyValue (const juce::String& childTyp
 //==============================================================================
 void PluginProcessor::buildChannelLists()
 {
+    // Audio is stopped here; the editor reads only what is published at the end.
     mainChannels.clear();
     lfeChannels.clear();
 
@@ -182,6 +183,8 @@ void PluginProcessor::buildChannelLists()
         for (int i = 0; i < layout.size(); ++i)
             mainChannels.push_back (i);
     }
+
+    lfePresent.store (! lfeChannels.empty(), std::memory_order_relaxed);
 }
 
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -318,23 +321,23 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
 
     engine.beginBlock (controls);
 
-    // Step 6: Gain on every channel.
+    // Gain on every channel.
     engine.applyGain (channels, numInputs, numSamples);
     meters.measureInputLevel (channels, numInputs, numSamples);
 
-    // Steps 7-8: the sky reference at the base rate.
+    // The sky reference at the base rate.
     engine.updateSkyReference (channels, numInputs, numSamples);
 
-    // Step 9: up to 8x.
+    // Up to 8x.
     double* const* up = oversampler.upsample (channels, numInputs, numSamples);
 
-    // Step 10: grip and skyhook on the main channels.
+    // Grip and skyhook on the main channels.
     engine.processOversampled (up, numInputs, numSamples, getSampleRate());
 
-    const auto& readings = engine.getReadings();
+    const auto readings = engine.getReadings();
     meters.updateGainReduction (readings.sustainedGrDb, readings.gripBlockMaxDb, readings.gripActive, numSamples);
 
-    // Step 11 and the way down, a channel at a time while its 8x samples are in the cache. The
+    // The ceiling clipper and the way down, a channel at a time while its 8x samples are in the cache. The
     // true peak is the largest of the 8x samples the output is made of (TRIM comes later).
     double truePeak = 0.0;
     for (int ch = 0; ch < numInputs; ++ch)

@@ -74,6 +74,8 @@ public:
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     float getMirror (Mirror m) const noexcept { return paramMirror[(size_t) m].load (std::memory_order_relaxed); }
 
+    /** The channel lists of the prepared layout: read them only while audio is stopped (they are
+        rebuilt in prepareToPlay). hasLfe() is the published form for any thread. */
     const std::vector<int>& getMainChannels() const noexcept { return mainChannels; }
     const std::vector<int>& getLfeChannels() const noexcept { return lfeChannels; }
 
@@ -105,7 +107,7 @@ public:
     void setMeterReference51 (bool on);
     bool getMeterReference51() const noexcept { return meterReference51.load (std::memory_order_relaxed); }
     bool getLayoutExceeds51() const noexcept { return layoutExceeds51.load (std::memory_order_relaxed); }
-    bool hasLfe() const noexcept { return ! lfeChannels.empty(); }
+    bool hasLfe() const noexcept { return lfePresent.load (std::memory_order_relaxed); }
 
     void resetInputPeak (int side) noexcept { meters.resetInputPeak (side); }
     /** Clears the readings of a loudness-panel reset target (0 to 8). */
@@ -168,6 +170,7 @@ private:
     ChannelMap channelMap;
     std::atomic<bool> meterReference51 { false }, layoutExceeds51 { false };
     std::atomic<float> hostGrDb { 0.0f };
+    std::atomic<bool> lfePresent { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -24,7 +24,9 @@ void SkyhookSuspension::tick (double m, float h) noexcept
 {
     skyPrev = skyNow;
 
-    skyV += dt * (omegaSq * (h - skyX) - damping2ZetaOmega * skyV + targetStiffness * targetGain * (m - skyX)) / mass;
+    // The suspension keeps single-precision state; the mean arrives in double and the step is
+    // taken in double before it is stored.
+    skyV = (float) (skyV + dt * (omegaSq * (h - skyX) - damping2ZetaOmega * skyV + targetStiffness * targetGain * (m - skyX)) / mass);
     skyX += dt * skyV;
 
     if (skyX < 0.0f)

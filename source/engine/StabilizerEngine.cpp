@@ -51,7 +51,15 @@ void StabilizerEngine::reset() noexcept
     grip.reset();
     skyhook.reset();
     gripActiveHold = 0;
-    readings = {};
+    publish ({});
+}
+
+void StabilizerEngine::publish (const Readings& r) noexcept
+{
+    publishedSustainedGrDb.store (r.sustainedGrDb, std::memory_order_relaxed);
+    publishedGripBlockMaxDb.store (r.gripBlockMaxDb, std::memory_order_relaxed);
+    publishedGrMaxCandidateDb.store (r.grMaxCandidateDb, std::memory_order_relaxed);
+    publishedGripActive.store (r.gripActive, std::memory_order_relaxed);
 }
 
 void StabilizerEngine::setSkyTau (double seconds) noexcept
@@ -145,10 +153,12 @@ void StabilizerEngine::processOversampled (double* const* channels, int numChann
     else
         gripActiveHold = std::max (0, gripActiveHold - n);
 
+    Readings readings;
     readings.sustainedGrDb = skyNow;
     readings.gripBlockMaxDb = gripBlockMax;
     readings.grMaxCandidateDb = skyNow + gripBlockMax;
     readings.gripActive = gripActiveHold > 0;
+    publish (readings);
 
     grip.clearBlockMax();
 }

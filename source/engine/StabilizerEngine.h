@@ -70,7 +70,17 @@ public:
         the block's readings. currentSampleRate is the host's base rate. */
     void processOversampled (double* const* channels, int numChannels, int n, double currentSampleRate) noexcept;
 
-    const Readings& getReadings() const noexcept { return readings; }
+    /** Any thread: the readings the audio thread published after its last block (or the cleared
+        ones after reset()). */
+    Readings getReadings() const noexcept
+    {
+        Readings r;
+        r.sustainedGrDb = publishedSustainedGrDb.load (std::memory_order_relaxed);
+        r.gripBlockMaxDb = publishedGripBlockMaxDb.load (std::memory_order_relaxed);
+        r.grMaxCandidateDb = publishedGrMaxCandidateDb.load (std::memory_order_relaxed);
+        r.gripActive = publishedGripActive.load (std::memory_order_relaxed);
+        return r;
+    }
 
     /** The grip and follower run loop in each instruction-set form this CPU runs (widest first).
         prepare() picks the widest; tests run them all. */
@@ -109,7 +119,11 @@ private:
     Controls controls;
     double foresight = 0.0, composure = 0.0, energy = 0.0, gripAmount = 0.0;
     int gripActiveHold = 0;
-    Readings readings;
+
+    // The readings, one atomic word each (relaxed: none of them orders other data).
+    void publish (const Readings& r) noexcept;
+    std::atomic<float> publishedSustainedGrDb { 0.0f }, publishedGripBlockMaxDb { 0.0f }, publishedGrMaxCandidateDb { 0.0f };
+    std::atomic<bool> publishedGripActive { false };
 
     static constexpr double noRequest = -1.0;
     std::atomic<double> pendingSkyTau { noRequest };

@@ -30,13 +30,13 @@ public:
     /** The TRIM change a commit of this difference would make: min (18 tanh (d / 18), 0); NaN stays NaN. */
     static float commitDb (float difference) noexcept;
 
-    float getProcessedGainDb() const noexcept   { return processedGainDb.load (std::memory_order_relaxed); }
-    float getBypassGainDb() const noexcept      { return bypassGainDb.load (std::memory_order_relaxed); }
-    float getDriftReferenceDb() const noexcept  { return driftReferenceDb.load (std::memory_order_relaxed); }
+    float getProcessedGainDb() const noexcept { return processedGainDb.load (std::memory_order_relaxed); }
+    float getBypassGainDb() const noexcept { return bypassGainDb.load (std::memory_order_relaxed); }
+    float getDriftReferenceDb() const noexcept { return driftReferenceDb.load (std::memory_order_relaxed); }
 
-    bool isFailed() const noexcept              { return failed.load (std::memory_order_relaxed); }
-    void raiseFailed() noexcept                 { failed.store (true, std::memory_order_relaxed); }
-    void clearFailed() noexcept                 { failed.store (false, std::memory_order_relaxed); }
+    bool isFailed() const noexcept { return failed.load (std::memory_order_relaxed); }
+    void raiseFailed() noexcept { failed.store (true, std::memory_order_relaxed); }
+    void clearFailed() noexcept { failed.store (false, std::memory_order_relaxed); }
 
 private:
     std::atomic<float> processedGainDb { 0.0f }, bypassGainDb { 0.0f }, driftReferenceDb { 0.0f };

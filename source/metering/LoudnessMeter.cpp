@@ -149,7 +149,7 @@ void LoudnessMeter::fullReset()
         history.clear();
     }
     decimationCounter = 0;
-    mode = layoutAsIs;
+    mode.store (layoutAsIs, std::memory_order_relaxed);
 
     foldOversampler.reset();
     store (foldDownTruePeak, 0.0f);
@@ -249,11 +249,11 @@ void LoudnessMeter::modeChangeReset() noexcept
 
 void LoudnessMeter::setMode (int requestedMode) noexcept
 {
-    if (requestedMode == mode)
+    if (requestedMode == getMode())
         return;
 
     modeChangeReset();
-    mode = requestedMode;
+    mode.store (requestedMode, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -286,7 +286,7 @@ void LoudnessMeter::requestActivityReset()
 //==============================================================================
 void LoudnessMeter::feedInput (const double* const* channels, int numChannels, int numSamples) noexcept
 {
-    if (mode == foldDown51)
+    if (getMode() == foldDown51)
     {
         foldDownTo51 (channelMap, channels, numChannels, inputFold.data(), numSamples);
         feed (input, inputFold.data(), 6, numSamples, true, false);
@@ -299,7 +299,7 @@ void LoudnessMeter::feedInput (const double* const* channels, int numChannels, i
 
 void LoudnessMeter::processOutput (const double* const* channels, int numChannels, int numSamples, bool active) noexcept
 {
-    if (mode == foldDown51)
+    if (getMode() == foldDown51)
     {
         foldDownTo51 (channelMap, channels, numChannels, outputFold.data(), numSamples);
 

@@ -54,7 +54,8 @@ public:
 
     /** Adopts a measurement mode; a change runs the mode-change reset (which cancels a match). */
     void setMode (int requestedMode) noexcept;
-    int getMode() const noexcept { return mode; }
+    /** Any thread: the mode the audio thread measures in. */
+    int getMode() const noexcept { return mode.load (std::memory_order_relaxed); }
 
     /** Measures the raw input block (folded down first in 5.1 mode). Call only in active blocks. */
     void feedInput (const double* const* channels, int numChannels, int numSamples) noexcept;
@@ -147,7 +148,7 @@ private:
     int blockLength = 1;
     std::vector<int> mainChannels;
     ChannelMap channelMap;
-    int mode = layoutAsIs;
+    std::atomic<int> mode { layoutAsIs };   // written by the audio thread (and by prepare)
 
     Side output, input;
 

@@ -10,30 +10,30 @@ namespace DefaultPreset
 {
 namespace
 {
-/** Sets an EXTRA entry directly on the tree (no undo, no setExtraProperty), appending when missing. */
-void setExtraDirectly (juce::ValueTree& state, const juce::String& id, const juce::var& value)
-{
-    for (auto child : state)
+    /** Sets an EXTRA entry directly on the tree (no undo, no setExtraProperty), appending when missing. */
+    void setExtraDirectly (juce::ValueTree& state, const juce::String& id, const juce::var& value)
     {
-        if (child.hasType ("EXTRA") && child.getProperty ("id").toString() == id)
+        for (auto child : state)
         {
-            child.setProperty ("value", value, nullptr);
-            return;
+            if (child.hasType ("EXTRA") && child.getProperty ("id").toString() == id)
+            {
+                child.setProperty ("value", value, nullptr);
+                return;
+            }
         }
+
+        juce::ValueTree child ("EXTRA");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", value, nullptr);
+        state.appendChild (child, nullptr);
     }
 
-    juce::ValueTree child ("EXTRA");
-    child.setProperty ("id", id, nullptr);
-    child.setProperty ("value", value, nullptr);
-    state.appendChild (child, nullptr);
-}
-
-bool restoreFrom (const juce::File& file, PluginProcessor& processor)
-{
-    const auto read = PresetFile::read (file);
-    return read.ok() && PluginState::restore (processor.getParameterTree(), read.data.getData(), (int) read.data.getSize());
-}
-}
+    bool restoreFrom (const juce::File& file, PluginProcessor& processor)
+    {
+        const auto read = PresetFile::read (file);
+        return read.ok() && PluginState::restore (processor.getParameterTree(), read.data.getData(), (int) read.data.getSize());
+    }
+} // namespace
 
 juce::Array<juce::File> findInRoot (const juce::File& root)
 {
@@ -50,8 +50,7 @@ juce::Array<juce::File> findInRoot (const juce::File& root)
 bool isUsable (const juce::File& file)
 {
     const auto read = PresetFile::read (file);
-    return read.ok() && read.data.getSize() > 0
-        && StateChunk::parseXml (read.data.getData(), (int) read.data.getSize()) != nullptr;
+    return read.ok() && read.data.getSize() > 0 && StateChunk::parseXml (read.data.getData(), (int) read.data.getSize()) != nullptr;
 }
 
 void ensure (const juce::File& root, PluginProcessor& processor)
@@ -80,7 +79,7 @@ void ensure (const juce::File& root, PluginProcessor& processor)
         juce::MemoryBlock chunk;
         processor.getStateInformation (chunk);
 
-        if (! root.createDirectory() || ! PresetFile::writeAtomically (target, chunk))
+        if (!root.createDirectory() || !PresetFile::writeAtomically (target, chunk))
             return;
 
         usable.add (target);
@@ -101,4 +100,4 @@ bool editorMustEnsure (PluginProcessor& processor)
 
     return true;
 }
-}
+} // namespace DefaultPreset

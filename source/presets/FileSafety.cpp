@@ -1,40 +1,48 @@
 #include "FileSafety.h"
 
-#if ! JUCE_WINDOWS
- #include <cerrno>
- #include <climits>
- #include <cstdio>
- #include <cstdlib>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#if !JUCE_WINDOWS
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace FileSafety
 {
-#if ! JUCE_WINDOWS
+#if !JUCE_WINDOWS
 namespace
 {
-const char* raw (const juce::File& f) { return f.getFullPathName().toRawUTF8(); }
-}
+    const char* raw (const juce::File& f)
+    {
+        return f.getFullPathName().toRawUTF8();
+    }
+} // namespace
 
 bool isRegularFile (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (raw (file), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 bool isLink (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (raw (file), &info) == 0 && S_ISLNK (info.st_mode);
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    struct stat ia {}, ib {};
-    return ::stat (raw (a), &ia) == 0 && ::stat (raw (b), &ib) == 0
-        && ia.st_dev == ib.st_dev && ia.st_ino == ib.st_ino;
+    struct stat ia
+    {
+    }, ib{};
+    return ::stat (raw (a), &ia) == 0 && ::stat (raw (b), &ib) == 0 && ia.st_dev == ib.st_dev && ia.st_ino == ib.st_ino;
 }
 
 juce::File resolved (const juce::File& file)
@@ -43,13 +51,13 @@ juce::File resolved (const juce::File& file)
     juce::StringArray missing;
     auto existing = file;
 
-    while (! existing.exists() && existing.getParentDirectory() != existing)
+    while (!existing.exists() && existing.getParentDirectory() != existing)
     {
         missing.insert (0, existing.getFileName());
         existing = existing.getParentDirectory();
     }
 
-    char buffer[PATH_MAX] {};
+    char buffer[PATH_MAX]{};
 
     if (::realpath (raw (existing), buffer) == nullptr)
         return file;
@@ -64,17 +72,17 @@ juce::File resolved (const juce::File& file)
 
 bool renameNoReplace (const juce::File& source, const juce::File& target)
 {
-   #if JUCE_LINUX && defined (RENAME_NOREPLACE)
+#if JUCE_LINUX && defined(RENAME_NOREPLACE)
     if (::renameat2 (AT_FDCWD, raw (source), AT_FDCWD, raw (target), RENAME_NOREPLACE) == 0)
         return true;
 
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-   #endif
+#endif
 
     // A hard link fails when the target exists; folders and file systems without links fall back
     // to a checked rename.
-    if (isRegularFile (source) && ! isLink (source))
+    if (isRegularFile (source) && !isLink (source))
     {
         if (::link (raw (source), raw (target)) == 0)
             return ::unlink (raw (source)) == 0 || (::unlink (raw (target)), false);
@@ -83,7 +91,9 @@ bool renameNoReplace (const juce::File& source, const juce::File& target)
             return false;
     }
 
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::lstat (raw (target), &info) == 0)
         return false;
@@ -104,20 +114,29 @@ bool renameSameFile (const juce::File& source, const juce::File& target)
     return isSameFile (source, target) && source.moveFileTo (target);
 }
 
-bool isRegularFile (const juce::File& file) { return file.existsAsFile(); }
-bool isLink (const juce::File& file) { return file.isSymbolicLink(); }
+bool isRegularFile (const juce::File& file)
+{
+    return file.existsAsFile();
+}
+bool isLink (const juce::File& file)
+{
+    return file.isSymbolicLink();
+}
 
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
     return a.exists() && b.exists() && a.getFileIdentifier() == b.getFileIdentifier();
 }
 
-juce::File resolved (const juce::File& file) { return file.getLinkedTarget(); }
+juce::File resolved (const juce::File& file)
+{
+    return file.getLinkedTarget();
+}
 
 bool renameNoReplace (const juce::File& source, const juce::File& target)
 {
     // MoveFileEx without MOVEFILE_REPLACE_EXISTING refuses an existing target.
-    return ! target.exists() && source.moveFileTo (target);
+    return !target.exists() && source.moveFileTo (target);
 }
 #endif
 
@@ -129,19 +148,18 @@ bool isInsideOrSame (const juce::File& child, const juce::File& folder)
 
 bool copyFileNoReplace (const juce::File& source, const juce::File& target)
 {
-    if (target.exists() || isLink (target) || ! isRegularFile (source))
+    if (target.exists() || isLink (target) || !isRegularFile (source))
         return false;
 
-    const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".copy"
-                                                  + juce::String (juce::Random::getSystemRandom().nextInt (1000000)));
+    const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".copy" + juce::String (juce::Random::getSystemRandom().nextInt (1000000)));
 
-    if (! source.copyFileTo (temporary))
+    if (!source.copyFileTo (temporary))
     {
         temporary.deleteFile();
         return false;
     }
 
-    if (! renameNoReplace (temporary, target))
+    if (!renameNoReplace (temporary, target))
     {
         temporary.deleteFile();
         return false;
@@ -152,7 +170,7 @@ bool copyFileNoReplace (const juce::File& source, const juce::File& target)
 
 bool copyFolderNoReplace (const juce::File& source, const juce::File& target)
 {
-    if (target.exists() || isLink (target) || ! source.isDirectory() || ! target.createDirectory())
+    if (target.exists() || isLink (target) || !source.isDirectory() || !target.createDirectory())
         return false;
 
     bool ok = true;
@@ -175,7 +193,7 @@ bool copyFolderNoReplace (const juce::File& source, const juce::File& target)
 
 bool moveNoReplace (const juce::File& source, const juce::File& target)
 {
-    if (target.exists() || isLink (target) || ! (source.exists() || isLink (source)))
+    if (target.exists() || isLink (target) || !(source.exists() || isLink (source)))
         return false;
 
     if (renameNoReplace (source, target))
@@ -185,9 +203,9 @@ bool moveNoReplace (const juce::File& source, const juce::File& target)
         return false;
 
     // Another file system: copy, then remove the source only when the copy is complete.
-    if (source.isDirectory() && ! isLink (source))
+    if (source.isDirectory() && !isLink (source))
     {
-        if (! copyFolderNoReplace (source, target))
+        if (!copyFolderNoReplace (source, target))
         {
             target.deleteRecursively (false);
             return false;
@@ -220,10 +238,10 @@ juce::Array<juce::File> findFilesRecursively (const juce::File& folder, const ju
 
         if (entry.isDirectory())
         {
-            if (! isLink (child))
+            if (!isLink (child))
                 found.addArray (findFilesRecursively (child, wildcard));
         }
-        else if (child.getFileName().matchesWildcard (wildcard, ! juce::File::areFileNamesCaseSensitive()))
+        else if (child.getFileName().matchesWildcard (wildcard, !juce::File::areFileNamesCaseSensitive()))
         {
             found.add (child);
         }
@@ -231,4 +249,4 @@ juce::Array<juce::File> findFilesRecursively (const juce::File& folder, const ju
 
     return found;
 }
-}
+} // namespace FileSafety

@@ -19,10 +19,10 @@ juce::String lockNameFor (const juce::File& settingsFile)
 std::unique_ptr<juce::PropertiesFile> openFile (const juce::File& file)
 {
     auto options = PresetLocations::presetSettingsOptions();
-    options.millisecondsBeforeSaving = -1;   // written explicitly, under the lock
+    options.millisecondsBeforeSaving = -1; // written explicitly, under the lock
     return std::make_unique<juce::PropertiesFile> (file, options);
 }
-}
+} // namespace
 
 PresetFavourites::PresetFavourites (const juce::File& file)
     : settingsFile (file)
@@ -39,7 +39,7 @@ juce::StringArray PresetFavourites::parse (const juce::String& text)
         if (line.endsWithChar ('\r'))
             line = line.dropLastCharacters (1);
 
-        if (line.trim().isNotEmpty() && ! result.contains (line))
+        if (line.trim().isNotEmpty() && !result.contains (line))
             result.add (line);
     }
 
@@ -74,7 +74,7 @@ bool PresetFavourites::change (const std::function<void (juce::StringArray&)>& e
 
     file->setValue (key, current.joinIntoString ("\n"));
 
-    if (! settingsFile.getParentDirectory().createDirectory() || ! file->save())
+    if (!settingsFile.getParentDirectory().createDirectory() || !file->save())
         return false;
 
     paths = current;
@@ -83,35 +83,35 @@ bool PresetFavourites::change (const std::function<void (juce::StringArray&)>& e
 
 bool PresetFavourites::add (const juce::String& path)
 {
-    return change ([&path] (juce::StringArray& list) { list.addIfNotAlreadyThere (path); });
+    return change ([&path] (juce::StringArray& list)
+                   { list.addIfNotAlreadyThere (path); });
 }
 
 bool PresetFavourites::remove (const juce::String& path)
 {
-    return change ([&path] (juce::StringArray& list) { list.removeString (path); });
+    return change ([&path] (juce::StringArray& list)
+                   { list.removeString (path); });
 }
 
 bool PresetFavourites::replace (const juce::String& oldPath, const juce::String& newPath)
 {
     return change ([&] (juce::StringArray& list)
-    {
+                   {
         const auto index = list.indexOf (oldPath);
 
         if (index < 0)
             return;
 
         list.set (index, newPath);
-        list.removeDuplicates (false);
-    });
+        list.removeDuplicates (false); });
 }
 
 bool PresetFavourites::toggle (const juce::String& path)
 {
     return change ([&path] (juce::StringArray& list)
-    {
+                   {
         if (list.contains (path))
             list.removeString (path);
         else
-            list.add (path);
-    });
+            list.add (path); });
 }

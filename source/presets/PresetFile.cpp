@@ -2,11 +2,11 @@
 
 #include "FileSafety.h"
 
-#if ! JUCE_WINDOWS
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#if !JUCE_WINDOWS
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace PresetFile
@@ -21,70 +21,69 @@ bool isDefaultPreset (const juce::File& file)
     return file.getFileNameWithoutExtension().equalsIgnoreCase (defaultName);
 }
 
-#if ! JUCE_WINDOWS
+#if !JUCE_WINDOWS
 namespace
 {
-bool writeAll (int fd, const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const char*> (data);
-
-    while (size > 0)
+    bool writeAll (int fd, const void* data, size_t size)
     {
-        const auto written = ::write (fd, bytes, size);
+        const auto* bytes = static_cast<const char*> (data);
 
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return false;
-
-        bytes += written;
-        size -= (size_t) written;
-    }
-
-    return true;
-}
-
-/** A new hidden sibling holding the bytes, flushed to disk; invalid on failure (nothing left behind). */
-juce::File writeTemporarySibling (const juce::File& target, const juce::MemoryBlock& data)
-{
-    const auto folder = target.getParentDirectory();
-
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const auto candidate = folder.getChildFile ("." + target.getFileName() + ".tmp"
-                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8).substring (0, 6));
-        const auto fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-
-        if (fd < 0)
+        while (size > 0)
         {
-            if (errno == EEXIST)
+            const auto written = ::write (fd, bytes, size);
+
+            if (written < 0 && errno == EINTR)
                 continue;
 
-            return {};
+            if (written <= 0)
+                return false;
+
+            bytes += written;
+            size -= (size_t) written;
         }
 
-        const bool ok = writeAll (fd, data.getData(), data.getSize()) && ::fsync (fd) == 0;
-
-        if (::close (fd) != 0 || ! ok)
-        {
-            ::unlink (candidate.getFullPathName().toRawUTF8());
-            return {};
-        }
-
-        return candidate;
+        return true;
     }
 
-    return {};
-}
-}
+    /** A new hidden sibling holding the bytes, flushed to disk; invalid on failure (nothing left behind). */
+    juce::File writeTemporarySibling (const juce::File& target, const juce::MemoryBlock& data)
+    {
+        const auto folder = target.getParentDirectory();
+
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            const auto candidate = folder.getChildFile ("." + target.getFileName() + ".tmp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8).substring (0, 6));
+            const auto fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+            if (fd < 0)
+            {
+                if (errno == EEXIST)
+                    continue;
+
+                return {};
+            }
+
+            const bool ok = writeAll (fd, data.getData(), data.getSize()) && ::fsync (fd) == 0;
+
+            if (::close (fd) != 0 || !ok)
+            {
+                ::unlink (candidate.getFullPathName().toRawUTF8());
+                return {};
+            }
+
+            return candidate;
+        }
+
+        return {};
+    }
+} // namespace
 
 ReadResult read (const juce::File& file)
 {
     ReadResult result;
     const auto path = file.getFullPathName();
 
-    if (! FileSafety::isRegularFile (file))
+    if (!FileSafety::isRegularFile (file))
     {
         result.error = "not a regular file";
         return result;
@@ -99,9 +98,11 @@ ReadResult read (const juce::File& file)
         return result;
     }
 
-    struct stat info {};
+    struct stat info
+    {
+    };
 
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
         result.error = "not a regular file";
     else if (info.st_size > maxBytes)
         result.error = "larger than 1 MB";
@@ -147,7 +148,7 @@ ReadResult read (const juce::File& file)
 
     ::close (fd);
 
-    if (! result.ok())
+    if (!result.ok())
         result.data.reset();
 
     return result;
@@ -178,7 +179,7 @@ bool writeNew (const juce::File& target, const juce::MemoryBlock& data)
 
     const bool ok = FileSafety::renameNoReplace (temporary, target);
 
-    if (! ok)
+    if (!ok)
         ::unlink (temporary.getFullPathName().toRawUTF8());
 
     return ok;
@@ -190,16 +191,16 @@ ReadResult read (const juce::File& file)
 {
     ReadResult result;
 
-    if (! FileSafety::isRegularFile (file))
+    if (!FileSafety::isRegularFile (file))
         result.error = "not a regular file";
     else if (file.getSize() > maxBytes)
         result.error = "larger than 1 MB";
-    else if (! file.loadFileAsData (result.data))
+    else if (!file.loadFileAsData (result.data))
         result.error = "cannot be read";
     else if ((juce::int64) result.data.getSize() > maxBytes)
         result.error = "larger than 1 MB";
 
-    if (! result.ok())
+    if (!result.ok())
         result.data.reset();
 
     return result;
@@ -209,17 +210,15 @@ bool writeAtomically (const juce::File& target, const juce::MemoryBlock& data)
 {
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
-    return temporary.getFile().replaceWithData (data.getData(), data.getSize())
-        && temporary.overwriteTargetFileWithTemporary();
+    return temporary.getFile().replaceWithData (data.getData(), data.getSize()) && temporary.overwriteTargetFileWithTemporary();
 }
 
 bool writeNew (const juce::File& target, const juce::MemoryBlock& data)
 {
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
-    return temporary.getFile().replaceWithData (data.getData(), data.getSize())
-        && FileSafety::renameNoReplace (temporary.getFile(), target);
+    return temporary.getFile().replaceWithData (data.getData(), data.getSize()) && FileSafety::renameNoReplace (temporary.getFile(), target);
 }
 
 #endif
-}
+} // namespace PresetFile

@@ -7,49 +7,46 @@ namespace PresetLibrary
 {
 namespace
 {
-void sortByName (juce::Array<juce::File>& files)
-{
-    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    void sortByName (juce::Array<juce::File>& files)
     {
-        return a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension()) < 0;
-    });
-}
-
-void describeFolder (const juce::File& folder, const juce::StringArray& favourites, int depth, juce::String& text)
-{
-    const juce::String indent = juce::String::repeatedString ("  ", depth);
-
-    for (const auto& sub : listSubfolders (folder))
-    {
-        text << indent << sub.getFileName() << "/";
-
-        if (FileSafety::isLink (sub))
-            text << " (link, not followed)\n";
-        else
-        {
-            text << "\n";
-            describeFolder (sub, favourites, depth + 1, text);
-        }
+        std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+                          { return a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension()) < 0; });
     }
 
-    for (const auto& preset : listFolder (folder))
-        text << indent << (favourites.contains (preset.getFullPathName()) ? "* " : "  ")
-             << preset.getFileNameWithoutExtension() << "\n";
-}
-}
+    void describeFolder (const juce::File& folder, const juce::StringArray& favourites, int depth, juce::String& text)
+    {
+        const juce::String indent = juce::String::repeatedString ("  ", depth);
+
+        for (const auto& sub : listSubfolders (folder))
+        {
+            text << indent << sub.getFileName() << "/";
+
+            if (FileSafety::isLink (sub))
+                text << " (link, not followed)\n";
+            else
+            {
+                text << "\n";
+                describeFolder (sub, favourites, depth + 1, text);
+            }
+        }
+
+        for (const auto& preset : listFolder (folder))
+            text << indent << (favourites.contains (preset.getFullPathName()) ? "* " : "  ")
+                 << preset.getFileNameWithoutExtension() << "\n";
+    }
+} // namespace
 
 juce::Array<juce::File> listFolder (const juce::File& folder)
 {
     juce::Array<juce::File> defaults, others;
 
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return {};
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
     {
         // Hidden files, and FIFOs or devices named like a preset, are no presets.
-        if (file.getFileName().startsWithChar ('.') || ! PresetFile::hasPresetExtension (file)
-            || ! FileSafety::isRegularFile (file))
+        if (file.getFileName().startsWithChar ('.') || !PresetFile::hasPresetExtension (file) || !FileSafety::isRegularFile (file))
             continue;
 
         (PresetFile::isDefaultPreset (file) ? defaults : others).add (file);
@@ -67,7 +64,7 @@ juce::Array<juce::File> listFavourites (const juce::StringArray& paths)
 
     for (const auto& path : paths)
     {
-        if (! juce::File::isAbsolutePath (path))
+        if (!juce::File::isAbsolutePath (path))
             continue;
 
         const juce::File file (path);
@@ -84,17 +81,15 @@ juce::Array<juce::File> listSubfolders (const juce::File& folder)
 {
     juce::Array<juce::File> folders;
 
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return {};
 
     for (const auto& sub : folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
-        if (! sub.getFileName().startsWithChar ('.') && ! sub.isHidden())
+        if (!sub.getFileName().startsWithChar ('.') && !sub.isHidden())
             folders.add (sub);
 
     std::stable_sort (folders.begin(), folders.end(), [] (const juce::File& a, const juce::File& b)
-    {
-        return a.getFileName().compareNatural (b.getFileName(), false) < 0;
-    });
+                      { return a.getFileName().compareNatural (b.getFileName(), false) < 0; });
 
     return folders;
 }
@@ -116,7 +111,7 @@ juce::var describeDraggedPresets (const juce::Array<juce::File>& files)
 
     for (const auto& file : files)
     {
-        if (! PresetFile::hasPresetExtension (file))
+        if (!PresetFile::hasPresetExtension (file))
             return {};
 
         paths.add (file.getFullPathName());
@@ -130,7 +125,7 @@ juce::var describeDraggedPresets (const juce::Array<juce::File>& files)
 
 juce::var describeDraggedFolder (const juce::File& folder)
 {
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return {};
 
     auto description = std::make_unique<juce::DynamicObject>();
@@ -138,4 +133,4 @@ juce::var describeDraggedFolder (const juce::File& folder)
     description->setProperty ("path", folder.getFullPathName());
     return juce::var (description.release());
 }
-}
+} // namespace PresetLibrary

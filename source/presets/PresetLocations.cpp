@@ -8,34 +8,34 @@ namespace PresetLocations
 {
 namespace
 {
-std::mutex overrideLock;
-juce::File rootOverride;
-std::atomic<bool> startFromDefault { true };
+    std::mutex overrideLock;
+    juce::File rootOverride;
+    std::atomic<bool> startFromDefault{true};
 
-juce::String productFolderPath()
-{
-    return juce::String (makerFolder) + "/" + productName;
-}
+    juce::String productFolderPath()
+    {
+        return juce::String (makerFolder) + "/" + productName;
+    }
 
 #if JUCE_LINUX || JUCE_BSD
-/** An XDG base folder: the variable when it holds an absolute path, else the fallback below home. */
-juce::File xdgFolder (const char* variable, const char* fallbackBelowHome)
-{
-    if (const auto* value = std::getenv (variable); value != nullptr && juce::File::isAbsolutePath (value))
-        return juce::File (juce::String::fromUTF8 (value));
+    /** An XDG base folder: the variable when it holds an absolute path, else the fallback below home. */
+    juce::File xdgFolder (const char* variable, const char* fallbackBelowHome)
+    {
+        if (const auto* value = std::getenv (variable); value != nullptr && juce::File::isAbsolutePath (value))
+            return juce::File (juce::String::fromUTF8 (value));
 
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallbackBelowHome);
-}
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallbackBelowHome);
+    }
 #endif
-}
+} // namespace
 
 juce::File platformPresetsRoot()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     return xdgFolder ("XDG_DATA_HOME", ".local/share").getChildFile (productFolderPath() + "/Presets");
-   #else
+#else
     return juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory).getChildFile (productFolderPath() + "/Presets");
-   #endif
+#endif
 }
 
 juce::File presetsRoot()
@@ -87,16 +87,16 @@ juce::PropertiesFile::Options editorPreferencesOptions()
 
 juce::File settingsFileFor (const juce::PropertiesFile::Options& options)
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     auto suffix = options.filenameSuffix;
 
-    if (suffix.isNotEmpty() && ! suffix.startsWithChar ('.'))
+    if (suffix.isNotEmpty() && !suffix.startsWithChar ('.'))
         suffix = "." + suffix;
 
     return xdgFolder ("XDG_CONFIG_HOME", ".config").getChildFile (options.folderName).getChildFile (options.applicationName + suffix);
-   #else
+#else
     return options.getDefaultFile();
-   #endif
+#endif
 }
 
 std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::Options& options)
@@ -104,6 +104,12 @@ std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::
     return std::make_unique<juce::PropertiesFile> (settingsFileFor (options), options);
 }
 
-void setStartFromDefaultPreset (bool shouldStart) { startFromDefault.store (shouldStart); }
-bool startsFromDefaultPreset() { return startFromDefault.load(); }
+void setStartFromDefaultPreset (bool shouldStart)
+{
+    startFromDefault.store (shouldStart);
 }
+bool startsFromDefaultPreset()
+{
+    return startFromDefault.load();
+}
+} // namespace PresetLocations

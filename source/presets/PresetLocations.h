@@ -17,30 +17,30 @@
     the environment variable OLVEX_PRESETS_ROOT. */
 namespace PresetLocations
 {
-    inline constexpr const char* makerFolder = "Verndale";
-    inline constexpr const char* productName = "T73 Olvex";
+inline constexpr const char* makerFolder = "Verndale";
+inline constexpr const char* productName = "T73 Olvex";
 
-    /** The presets root: the override when one is set, else the platform's place. */
-    juce::File presetsRoot();
+/** The presets root: the override when one is set, else the platform's place. */
+juce::File presetsRoot();
 
-    /** The platform's place, ignoring any override. */
-    juce::File platformPresetsRoot();
+/** The platform's place, ignoring any override. */
+juce::File platformPresetsRoot();
 
-    /** Replaces the root for the whole process; an empty file removes the override. */
-    void setRootOverride (const juce::File& root);
+/** Replaces the root for the whole process; an empty file removes the override. */
+void setRootOverride (const juce::File& root);
 
-    /** Options of the presets settings file ("favoritePresets") and of the editor's preferences. */
-    juce::PropertiesFile::Options presetSettingsOptions();
-    juce::PropertiesFile::Options editorPreferencesOptions();
+/** Options of the presets settings file ("favoritePresets") and of the editor's preferences. */
+juce::PropertiesFile::Options presetSettingsOptions();
+juce::PropertiesFile::Options editorPreferencesOptions();
 
-    /** The file for such options: on Linux below the XDG configuration folder, elsewhere JUCE's. */
-    juce::File settingsFileFor (const juce::PropertiesFile::Options& options);
+/** The file for such options: on Linux below the XDG configuration folder, elsewhere JUCE's. */
+juce::File settingsFileFor (const juce::PropertiesFile::Options& options);
 
-    /** Opens a settings file at settingsFileFor (options). */
-    std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::Options& options);
+/** Opens a settings file at settingsFileFor (options). */
+std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::Options& options);
 
-    /** Whether a new processor starts from the Default preset (on by default). The renderer and the
-        tests switch it off so that a user's own Default never changes what they compute. */
-    void setStartFromDefaultPreset (bool shouldStart);
-    bool startsFromDefaultPreset();
-}
+/** Whether a new processor starts from the Default preset (on by default). The renderer and the
+    tests switch it off so that a user's own Default never changes what they compute. */
+void setStartFromDefaultPreset (bool shouldStart);
+bool startsFromDefaultPreset();
+} // namespace PresetLocations

@@ -7,39 +7,39 @@ namespace PresetNames
 {
 namespace
 {
-bool isRemoved (juce::juce_wchar c)
-{
-    return c < 0x20 || c == 0x7f || juce::String ("\"#@,;:<>*^|?\\/").containsChar (c);
-}
-
-/** Cuts text to at most maxBytes of UTF-8 without splitting a character. */
-juce::String cutToBytes (const juce::String& text, int maxBytes)
-{
-    juce::String result;
-    int bytes = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    bool isRemoved (juce::juce_wchar c)
     {
-        const auto c = p.getAndAdvance();
-        const auto size = (int) juce::CharPointer_UTF8::getBytesRequiredFor (c);
-
-        if (bytes + size > maxBytes)
-            break;
-
-        bytes += size;
-        result += juce::String::charToString (c);
+        return c < 0x20 || c == 0x7f || juce::String ("\"#@,;:<>*^|?\\/").containsChar (c);
     }
 
-    return result;
-}
-}
+    /** Cuts text to at most maxBytes of UTF-8 without splitting a character. */
+    juce::String cutToBytes (const juce::String& text, int maxBytes)
+    {
+        juce::String result;
+        int bytes = 0;
+
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            const auto size = (int) juce::CharPointer_UTF8::getBytesRequiredFor (c);
+
+            if (bytes + size > maxBytes)
+                break;
+
+            bytes += size;
+            result += juce::String::charToString (c);
+        }
+
+        return result;
+    }
+} // namespace
 
 juce::String sanitise (const juce::String& typedText)
 {
     juce::String kept;
 
-    for (auto p = typedText.getCharPointer(); ! p.isEmpty();)
-        if (const auto c = p.getAndAdvance(); ! isRemoved (c))
+    for (auto p = typedText.getCharPointer(); !p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); !isRemoved (c))
             kept += juce::String::charToString (c);
 
     auto name = kept.trim().trimCharactersAtStart (". ").trimCharactersAtEnd (". ");
@@ -64,8 +64,7 @@ juce::String storedNameFor (const juce::File& presetFile, const juce::File& root
 
 juce::File resolveStoredName (const juce::String& storedName, const juce::File& root)
 {
-    if (storedName.isEmpty() || storedName.containsChar ('\\') || storedName.startsWithChar ('/')
-        || storedName.containsChar (0) || juce::File::isAbsolutePath (storedName))
+    if (storedName.isEmpty() || storedName.containsChar ('\\') || storedName.startsWithChar ('/') || storedName.containsChar (0) || juce::File::isAbsolutePath (storedName))
         return {};
 
     for (const auto& segment : juce::StringArray::fromTokens (storedName, "/", {}))
@@ -75,10 +74,10 @@ juce::File resolveStoredName (const juce::String& storedName, const juce::File& 
     auto file = root.getChildFile (storedName + PresetFile::extension);
 
     // A name that kept another spelling of the extension ("take.t73preset") names that file.
-    if (! file.exists() && storedName.endsWithIgnoreCase (PresetFile::extension))
+    if (!file.exists() && storedName.endsWithIgnoreCase (PresetFile::extension))
         file = root.getChildFile (storedName);
 
-    if (! file.isAChildOf (root) || ! FileSafety::isInsideOrSame (file, root))
+    if (!file.isAChildOf (root) || !FileSafety::isInsideOrSame (file, root))
         return {};
 
     return file;
@@ -94,4 +93,4 @@ juce::String displayNameFor (const juce::String& storedName)
 
     return leaf;
 }
-}
+} // namespace PresetNames

@@ -143,7 +143,11 @@ private:
     void renameFolder (const juce::File& folder, const juce::String& typedName);
     bool isInsideRoot (const juce::File& file) const;
     void showName (const juce::String& name);
-    void notify (const std::function<void()>& f) { if (f) f(); }
+    void notify (const std::function<void()>& f)
+    {
+        if (f)
+            f();
+    }
 
     PluginProcessor& processor;
     juce::File root;

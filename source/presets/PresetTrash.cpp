@@ -1,14 +1,14 @@
 #include "PresetTrash.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <cerrno>
- #include <cstdlib>
- #include <cstdio>
- #include <cstring>
- #include <ctime>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace PresetTrash
@@ -16,42 +16,42 @@ namespace PresetTrash
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
-/** The path as the trash specification wants it: percent-encoded UTF-8, "/" kept. */
-juce::String encodedPath (const juce::String& path)
-{
-    juce::String result;
-    const auto utf8 = path.toRawUTF8();
-
-    for (size_t i = 0; utf8[i] != 0; ++i)
+    /** The path as the trash specification wants it: percent-encoded UTF-8, "/" kept. */
+    juce::String encodedPath (const juce::String& path)
     {
-        const auto c = (unsigned char) utf8[i];
+        juce::String result;
+        const auto utf8 = path.toRawUTF8();
 
-        if (juce::CharacterFunctions::isLetterOrDigit ((char) c) && c < 0x80)
-            result += (char) c;
-        else if (juce::String ("/-_.~").containsChar ((juce::juce_wchar) c))
-            result += (char) c;
-        else
-            result += "%" + juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+        for (size_t i = 0; utf8[i] != 0; ++i)
+        {
+            const auto c = (unsigned char) utf8[i];
+
+            if (juce::CharacterFunctions::isLetterOrDigit ((char) c) && c < 0x80)
+                result += (char) c;
+            else if (juce::String ("/-_.~").containsChar ((juce::juce_wchar) c))
+                result += (char) c;
+            else
+                result += "%" + juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+        }
+
+        return result;
     }
 
-    return result;
-}
+    juce::String deletionDate()
+    {
+        const auto now = std::time (nullptr);
+        std::tm local{};
+        ::localtime_r (&now, &local);
+        char text[32]{};
+        std::strftime (text, sizeof (text), "%Y-%m-%dT%H:%M:%S", &local);
+        return text;
+    }
 
-juce::String deletionDate()
-{
-    const auto now = std::time (nullptr);
-    std::tm local {};
-    ::localtime_r (&now, &local);
-    char text[32] {};
-    std::strftime (text, sizeof (text), "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
-}
-
-bool makeFolder (const juce::File& folder)
-{
-    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0 || (errno == EEXIST && folder.isDirectory());
-}
-}
+    bool makeFolder (const juce::File& folder)
+    {
+        return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0 || (errno == EEXIST && folder.isDirectory());
+    }
+} // namespace
 
 juce::File userTrashFolder()
 {
@@ -63,7 +63,9 @@ juce::File userTrashFolder()
 
 bool moveToTrash (const juce::File& item)
 {
-    struct stat itemInfo {};
+    struct stat itemInfo
+    {
+    };
 
     if (::lstat (item.getFullPathName().toRawUTF8(), &itemInfo) != 0)
         return false;
@@ -71,11 +73,10 @@ bool moveToTrash (const juce::File& item)
     const auto trash = userTrashFolder();
     const auto files = trash.getChildFile ("files"), info = trash.getChildFile ("info");
 
-    if (! trash.getParentDirectory().createDirectory() || ! makeFolder (trash) || ! makeFolder (files) || ! makeFolder (info))
+    if (!trash.getParentDirectory().createDirectory() || !makeFolder (trash) || !makeFolder (files) || !makeFolder (info))
         return false;
 
-    const auto contents = "[Trash Info]\nPath=" + encodedPath (item.getFullPathName())
-                        + "\nDeletionDate=" + deletionDate() + "\n";
+    const auto contents = "[Trash Info]\nPath=" + encodedPath (item.getFullPathName()) + "\nDeletionDate=" + deletionDate() + "\n";
 
     const auto baseName = item.getFileNameWithoutExtension(), extension = item.getFileExtension();
 
@@ -101,16 +102,18 @@ bool moveToTrash (const juce::File& item)
         ::close (fd);
 
         const auto destination = files.getChildFile (name);
-        struct stat destinationInfo {};
+        struct stat destinationInfo
+        {
+        };
         const bool taken = ::lstat (destination.getFullPathName().toRawUTF8(), &destinationInfo) == 0;
 
-        if (written && ! taken && ::rename (item.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0)
+        if (written && !taken && ::rename (item.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0)
             return true;
 
         infoFile.deleteFile();
 
-        if (! written || ! taken)
-            return false;   // a write or rename failure (another file system, permissions)
+        if (!written || !taken)
+            return false; // a write or rename failure (another file system, permissions)
     }
 
     return false;
@@ -118,7 +121,10 @@ bool moveToTrash (const juce::File& item)
 
 #else
 
-juce::File userTrashFolder() { return {}; }
+juce::File userTrashFolder()
+{
+    return {};
+}
 
 bool moveToTrash (const juce::File& item)
 {
@@ -126,4 +132,4 @@ bool moveToTrash (const juce::File& item)
 }
 
 #endif
-}
+} // namespace PresetTrash

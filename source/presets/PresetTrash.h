@@ -12,8 +12,8 @@
     renamed there and is reported as not trashed. Elsewhere JUCE's moveToTrash does the work. */
 namespace PresetTrash
 {
-    bool moveToTrash (const juce::File& item);
+bool moveToTrash (const juce::File& item);
 
-    /** The user's trash folder on Linux (holding "files" and "info"). */
-    juce::File userTrashFolder();
-}
+/** The user's trash folder on Linux (holding "files" and "info"). */
+juce::File userTrashFolder();
+} // namespace PresetTrash

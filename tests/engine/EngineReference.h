@@ -66,7 +66,7 @@ public:
 
     void setSkyTau (double seconds) { pendingTau = seconds; }
 
-    /** Steps 6 to 8 on the base-rate block. */
+    /** Gain, the sky reference time and the sky reference detector, on the base-rate block. */
     void processBase (double* const* ch, int numCh, int n, const StabilizerEngine::Controls& c)
     {
         if (pendingTau >= 0.0)
@@ -87,14 +87,14 @@ public:
         E = std::clamp (c.energy / 100.0, 0.0, 1.0);
         F = std::clamp (c.foresight / 100.0, 0.0, 1.0);
 
-        // Step 6.
+        // Gain.
         const double gain = G <= -100.0 ? 0.0 : std::pow (10.0, G / 20.0);
         if (std::abs (gain - 1.0) > 0.000001)
             for (int k = 0; k < numCh; ++k)
                 for (int i = 0; i < n; ++i)
                     ch[k][i] *= gain;
 
-        // Step 7.
+        // The sky reference time, adapted to the long slope by Foresight.
         float a = 1.0f / std::max (std::abs ((float) slopeLong) / 40.0f, 0.25f);
         a = std::clamp (a, 0.30000001192092896f, 3.0f);
         skyTauTarget = 1.0 + F * ((double) a - 1.0);
@@ -102,7 +102,7 @@ public:
         skyTau = std::clamp (skyTau, 0.30000001192092896, 3.0);
         skyCoef = 1.0 - std::exp (-1.0 / (fs * skyTau));
 
-        // Step 8.
+        // The sky reference: K-weighted and raw mean squares of the main channels.
         if (! mainChannels.empty())
         {
             for (int i = 0; i < n; ++i)
@@ -128,7 +128,7 @@ public:
         silent = rawMeanSquare50 <= 1.0e-20 || 10.0 * std::log10 (rawMeanSquare50) < -60.0;
     }
 
-    /** Step 10 and the readings after it, on the 8x block (8n samples per channel). */
+    /** Grip and skyhook and the readings after them, on the 8x block (8n samples per channel). */
     void processOversampled (double* const* up, int numCh, int n, double hostRate)
     {
         const int n8 = 8 * n;
@@ -256,7 +256,7 @@ public:
             controlCounter += 1;
         }
 
-        // After step 10.
+        // The grip-active hold and the readings.
         if (gripBlockMax > 1.5f)
             gripActiveHold = gripActiveReload;
         else

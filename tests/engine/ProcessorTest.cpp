@@ -225,15 +225,19 @@ TEST (Processor, ProcessingAllocatesNothingAfterPrepare)
         ProcessorHarness::fillProgramme (d, 48000.0, 2.0f, 6u);
         juce::MidiBuffer midi;
 
-        p->processBlock (f, midi);  // warm-up
-
-        AllocationCounter::Scope scope;
-        for (int i = 0; i < 20; ++i)
+        for (const bool bypassed : { false, true })
         {
-            p->processBlock (f, midi);
-            p->processBlock (d, midi);  // longer than prepared: processed in pieces
+            ProcessorHarness::setParameter (*p, ParameterIds::bypass, bypassed ? 1.0f : 0.0f);
+            p->processBlock (f, midi);  // warm-up
+
+            AllocationCounter::Scope scope;
+            for (int i = 0; i < 20; ++i)
+            {
+                p->processBlock (f, midi);
+                p->processBlock (d, midi);  // longer than prepared: processed in pieces
+            }
+            EXPECT_EQ (scope.finish(), 0u) << BusLayouts::nameOf (layout) << (bypassed ? " bypassed" : "");
         }
-        EXPECT_EQ (scope.finish(), 0u) << BusLayouts::nameOf (layout);
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace
 {
 juce::String utf8 (const char* s)
@@ -306,4 +308,53 @@ TEST (GlyphCoverage, SpecimenSnapshot)
     }
 
     GuiTestRig::saveSnapshot (GuiTestRig::sideBySide (sheets, juce::Colours::black), "glyph-specimen");
+}
+
+TEST (GlyphCoverage, FallbackGlyphsSitOnTheThemeFontsBaselineAtItsSize)
+{
+    PhosphorTheme theme;
+    theme.loadEmbeddedTypefaces();
+
+    for (auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+    {
+        theme.setType (type);
+        const auto font = theme.getFont (12.0f);
+        auto& typeface = typefaceOf (theme);
+
+        // Outline bounds in pixels at the font's height, y measured downwards from the baseline.
+        const auto bounds = [&] (juce::juce_wchar c)
+        {
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            typeface.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+            juce::Path outline;
+            typeface.getOutlineForGlyph (glyphs.getFirst(), outline);
+            return outline.getBounds() * font.getHeight();
+        };
+
+        const auto capital = bounds ('H');
+        const auto star = bounds (0x2605), arrow = bounds (0x2192), check = bounds (0x2714), triangle = bounds (0x25b3);
+
+        std::cout << (type == PhosphorThemeType::P3Amber ? "VT323" : "Share Tech Mono") << " theme font 12: height "
+                  << font.getHeight() << " px, ascent " << font.getAscent() << ", descent " << font.getDescent()
+                  << ", cap height " << -capital.getY() << ", digit advance " << JuceCompat::stringWidth (font, "0")
+                  << ", 'COMPOSURE' " << JuceCompat::stringWidth (font, "COMPOSURE") << "; fallback star top "
+                  << -star.getY() << " bottom " << -star.getBottom() << ", arrow " << -arrow.getY() << ".."
+                  << -arrow.getBottom() << ", star advance " << JuceCompat::stringWidth (font, utf8 ("\xe2\x98\x85"))
+                  << "\n";
+
+        EXPECT_NEAR (capital.getBottom(), 0.0f, 0.05f * font.getHeight());
+
+        // Star, check mark and triangle stand on the baseline (give or take a small overshoot)
+        // and are about as tall as the capitals; the arrow sits between baseline and cap height.
+        for (const auto& symbol : {star, check, triangle})
+        {
+            EXPECT_NEAR (symbol.getBottom(), 0.0f, 0.12f * font.getHeight());
+            EXPECT_GT (symbol.getHeight(), 0.7f * capital.getHeight());
+            EXPECT_LT (symbol.getHeight(), 1.5f * capital.getHeight());
+        }
+
+        EXPECT_LT (arrow.getBottom(), 0.0f);
+        EXPECT_GT (arrow.getY(), capital.getY());
+    }
 }

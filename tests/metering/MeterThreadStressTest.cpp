@@ -43,6 +43,9 @@ double readEverything (PluginProcessor& p)
     sum += l.getMatch().getProcessedGainDb() + l.getMatch().getBypassGainDb() + l.getMatch().getDriftReferenceDb();
     sum += (p.isMatchFailed() ? 1 : 0) + (p.getMeterReference51() ? 1 : 0) + (p.getLayoutExceeds51() ? 1 : 0) + (p.hasLfe() ? 1 : 0);
     sum += p.getHostGainReductionDb();
+    sum += l.getMode();
+    const auto engine = p.getEngine().getReadings();
+    sum += engine.sustainedGrDb + engine.gripBlockMaxDb + engine.grMaxCandidateDb + (engine.gripActive ? 1 : 0);
     return sum;
 }
 }

@@ -30,7 +30,7 @@ double secondsToParse (const juce::MemoryBlock& chunk)
     StateChunk::parseXml (chunk.getData(), (int) chunk.getSize());
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
-}
+} // namespace
 
 TEST (PresetFile, ReaderRefusesWhatIsNoPresetBeforeReading)
 {
@@ -51,12 +51,16 @@ TEST (PresetFile, ReaderRefusesWhatIsNoPresetBeforeReading)
     const auto chunk = chunkWith (processor, "vd_t73_gain_s", 3.0f);
     ASSERT_TRUE (good.replaceWithData (chunk.getData(), chunk.getSize()));
 
-    const struct { juce::File file; const char* error; } cases[] {
-        { fifo, "not a regular file" },     // would block the message thread
-        { juce::File ("/dev/zero"), "not a regular file" },   // endless
-        { folder, "not a regular file" },
-        { huge, "larger than 1 MB" },
-        { temp.folder.getChildFile ("Missing.T73Preset"), "not a regular file" },
+    const struct
+    {
+        juce::File file;
+        const char* error;
+    } cases[]{
+        {fifo, "not a regular file"},                     // would block the message thread
+        {juce::File ("/dev/zero"), "not a regular file"}, // endless
+        {folder, "not a regular file"},
+        {huge, "larger than 1 MB"},
+        {temp.folder.getChildFile ("Missing.T73Preset"), "not a regular file"},
     };
 
     for (const auto& c : cases)
@@ -76,7 +80,7 @@ TEST (PresetFile, FailedWritesLeaveTheOldFileAndNoLitter)
     TempFolder temp;
     ScratchMount mount (temp.folder.getChildFile ("small"));
 
-    if (! mount.isMounted())
+    if (!mount.isMounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the full-disk and read-only cases are not run";
 
     const auto target = mount.mountPoint.getChildFile ("Keep.T73Preset");
@@ -156,8 +160,7 @@ TEST (StateChunkReading, ChunkCutShortAnywhereIsRefused)
         const auto withOldLength = chunkOfText (partial, (int) text.getNumBytesAsUTF8());
         const auto withNewLength = chunkOfText (partial);
 
-        if (StateChunk::parseXml (withOldLength.getData(), (int) withOldLength.getSize() - 1) != nullptr
-            || StateChunk::parseXml (withNewLength.getData(), (int) withNewLength.getSize()) != nullptr)
+        if (StateChunk::parseXml (withOldLength.getData(), (int) withOldLength.getSize() - 1) != nullptr || StateChunk::parseXml (withNewLength.getData(), (int) withNewLength.getSize()) != nullptr)
         {
             ++accepted;
             ADD_FAILURE() << "accepted a chunk cut at " << cut << ": ..." << partial.getLastCharacters (30);
@@ -166,4 +169,17 @@ TEST (StateChunkReading, ChunkCutShortAnywhereIsRefused)
         if (accepted > 5)
             break;
     }
+}
+
+TEST (PresetFile, RecursiveSearchNeverEntersALinkedFolder)
+{
+    TempFolder temp;
+    const auto loop = temp.folder.getChildFile ("Loop");
+    ASSERT_TRUE (loop.getChildFile ("Deep/Default.T73Preset").create());
+    ASSERT_TRUE (loop.createSymbolicLink (loop.getChildFile ("Deep/Back"), true));
+
+    const auto found = FileSafety::findFilesRecursively (temp.folder, "*.T73Preset");
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0], loop.getChildFile ("Deep/Default.T73Preset"));
+    EXPECT_TRUE (FileSafety::isInsideOrSame (loop.getChildFile ("Deep/Back/Deep"), loop));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PluginProcessor.h"
+#include "engine/PreparedProcessor.h"
 
 #include <memory>
 #include <random>
@@ -13,17 +14,12 @@ namespace ProcessorHarness
                                                   double sampleRate = 48000.0, int blockSize = 512,
                                                   juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined)
     {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-        auto p = std::make_unique<PluginProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-
-        juce::AudioProcessor::BusesLayout buses;
-        buses.inputBuses.add (layout);
-        buses.outputBuses.add (layout);
-        p->setBusesLayout (buses);
-        p->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        p->prepareToPlay (sampleRate, blockSize);
-        return p;
+        PreparedProcessor::Setup setup;
+        setup.layout = layout;
+        setup.sampleRate = sampleRate;
+        setup.blockSize = blockSize;
+        setup.wrapper = wrapper;
+        return PreparedProcessor::make (setup);
     }
 
     /** Sets a parameter by its plain value, with host notification (as an attachment would). */

@@ -199,7 +199,7 @@ TEST_F (RenderTool, EveryRefusalIsOneLineWithNonZeroExitAndLeavesNoFile)
     };
     const Case cases[] = {
         {"missing input", {path ("nope.wav")}, "no such file"},
-        {"unreadable input", {path ("junk.wav")}, "not a readable WAV, AIFF or FLAC file"},
+        {"unreadable input", {path ("junk.wav")}, "not a readable WAV, RF64, AIFF or FLAC file"},
         {"input is a directory", {dir.getFullPathName()}, "is a directory"},
         {"channel count", {path ("five.wav")}, "unsupported channel count 5"},
         {"output is the input", {good, "-o", good}, "is an input file"},
@@ -217,6 +217,15 @@ TEST_F (RenderTool, EveryRefusalIsOneLineWithNonZeroExitAndLeavesNoFile)
         {"-o with two inputs", {good, good, "-o", path ("x.wav")}, "use --out-dir"},
         {"preset is not a state", {"--preset", path ("junk.wav"), good}, "not a T73 Olvex preset"},
         {"bad block size", {"--block", "0", good}, "--block 0"},
+        {"hex number", {"--gain", "0x3", good}, "--gain 0x3: not a number"},
+        {"exponent", {"--ceiling", "-1e0", good}, "--ceiling -1e0: not a number"},
+        {"infinity", {"--trim", "inf", good}, "--trim inf: not a number"},
+        {"hex block size", {"--block", "0x40", good}, "--block 0x40"},
+        {"empty value", {"--gain", "", good}, "--gain \"\": not a number"},
+        {"empty input argument", {"", good}, "an empty argument"},
+        {"off the grid and out of range", {"--gain", "12.06", good}, "Gain takes -12 to 12 dB"},
+        {"unknown dither", {"--dither", "rpdf", good}, "--dither rpdf: one of tpdf, none"},
+        {"preset is a directory", {"--preset", dir.getFullPathName(), good}, "is a directory, not a preset file"},
     };
 
     for (const auto& c : cases)
@@ -229,6 +238,25 @@ TEST_F (RenderTool, EveryRefusalIsOneLineWithNonZeroExitAndLeavesNoFile)
         EXPECT_EQ (r.out, "") << c.what;
         EXPECT_EQ (listDirectory (dir), before) << c.what << ": a file was left behind";
     }
+}
+
+TEST_F (RenderTool, ValuesOffTheGridAreSnappedBeforeTheirRangeIsChecked)
+{
+    const auto r = runTool ({"--gain", "12.04", "--ceiling", "-0.96", "--grip", "33.33", "--save-preset", path ("p.T73Preset")});
+    ASSERT_EQ (r.status, 0) << r.err;
+
+    juce::MemoryBlock chunk;
+    dir.getChildFile ("p.T73Preset").loadFileAsData (chunk);
+    PluginProcessor p;
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    auto value = [&] (const char* id)
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.getParameterTree().getParameter (id));
+        return param->convertFrom0to1 (param->getValue());
+    };
+    EXPECT_NEAR (value (ParameterIds::gain), 12.0f, 1.0e-4f);
+    EXPECT_NEAR (value (ParameterIds::ceiling), -1.0f, 1.0e-4f);
+    EXPECT_NEAR (value (ParameterIds::grip), 33.3f, 1.0e-4f);
 }
 
 TEST_F (RenderTool, OneBadFileDoesNotStopTheOthersButFailsTheRun)
@@ -312,6 +340,76 @@ TEST_F (RenderTool, BypassGivesBackTheInputSampleForSampleInEveryFormat)
                 EXPECT_EQ (out.ints[(size_t) ch], in.ints[(size_t) ch]) << c.name;
         }
     }
+}
+
+namespace
+{
+/** Power of the component at a whole number of hertz over a whole second of samples. */
+double powerAt (const std::vector<int>& x, int start, int hz)
+{
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < 48000; ++i)
+    {
+        const double phase = 2.0 * juce::MathConstants<double>::pi * (double) hz * (double) i / 48000.0;
+        re += x[(size_t) (start + i)] * std::cos (phase);
+        im += x[(size_t) (start + i)] * std::sin (phase);
+    }
+    return re * re + im * im;
+}
+} // namespace
+
+TEST_F (RenderTool, QuietTonesWrittenToSixteenBitsAreDitheredIntoNoise)
+{
+    // A -80 dBFS 997 Hz tone, about three 16-bit steps high: rounded alone, its error repeats with
+    // the tone and shows as harmonics; with TPDF dither the error is noise and no harmonic stands out.
+    constexpr double rate = 48000.0;
+    juce::AudioBuffer<float> tone (1, 2 * 48000);
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, (float) (1.0e-4 * std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * i / rate)));
+    writeAudio (dir.getChildFile ("tone.wav"), tone, rate, 32);
+
+    struct Case
+    {
+        const char* dither;
+        bool harmonicsExpected;
+    };
+    for (const auto& c : {Case{"tpdf", false}, Case{"none", true}})
+    {
+        const auto name = juce::String ("tone-") + c.dither + ".wav";
+        const auto r = runTool ({path ("tone.wav"), "--bits", "16", "--dither", c.dither, "--json", "-o", path (name)});
+        ASSERT_EQ (r.status, 0) << r.err;
+        EXPECT_EQ (juce::JSON::parse (juce::String (r.out))[0]["dither"].toString(), c.dither);
+
+        const auto out = readAudio (dir.getChildFile (name));
+        ASSERT_EQ (out.bits, 16);
+        std::vector<int> steps;
+        for (int v : out.ints[0])
+            steps.push_back (v / 65536);
+
+        // The floor: bins between the harmonics, averaged.
+        double floor = 0.0;
+        int bins = 0;
+        for (int hz = 150; hz < 20000; hz += 97)
+            if (std::abs (hz - 997 * ((hz + 498) / 997)) > 20)
+            {
+                floor += powerAt (steps, 24000, hz);
+                ++bins;
+            }
+        floor /= bins;
+
+        double loudestHarmonic = 0.0;
+        for (int k = 2; k <= 9; ++k)
+            loudestHarmonic = std::max (loudestHarmonic, powerAt (steps, 24000, 997 * k));
+        const double harmonicDb = 10.0 * std::log10 (loudestHarmonic / floor);
+
+        EXPECT_GT (10.0 * std::log10 (powerAt (steps, 24000, 997) / floor), 30.0) << c.dither << ": the tone itself is missing";
+        if (c.harmonicsExpected)
+            EXPECT_GT (harmonicDb, 20.0) << c.dither;
+        else
+            EXPECT_LT (harmonicDb, 10.0) << c.dither;
+    }
+
+    EXPECT_NE (runTool ({"--help"}).out.find ("--dither tpdf|none"), std::string::npos);
 }
 
 TEST_F (RenderTool, BitsOptionConvertsTheSampleFormat)
@@ -453,7 +551,7 @@ TEST_F (RenderTool, BackLeftToneReachesTheRightSpeakerAndReturnsToItsPlace)
         AudioFileIO::registerFormats (formats);
         OlvexRender::RenderJob job;
         job.inputName = c.name;
-        ASSERT_EQ (AudioFileIO::probe (formats, file, job.input), "");
+        ASSERT_EQ (AudioFileIO::probe (file, job.input), "");
         ASSERT_TRUE (job.input.channelMask.has_value()) << c.name;
         ASSERT_EQ (ChannelMapping::plan (channels, job.input.channelMask, {}, job.channels), "");
         job.output = dir.getChildFile (juce::String ("spy-") + c.name);

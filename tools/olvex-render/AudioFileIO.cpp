@@ -1,6 +1,15 @@
 #include "AudioFileIO.h"
 
+#include "HeaderCheck.h"
+#include "PathSafety.h"
+
+#include <sndfile.h>
+
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace AudioFileIO
 {
@@ -24,63 +33,168 @@ juce::String sampleFormatName (int bits, bool isFloat)
     return juce::String (bits) + (isFloat ? "-bit float" : "-bit");
 }
 
-std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& manager, const juce::File& file,
-                                                     juce::String& error)
+namespace
 {
-    if (file.isDirectory())
+    juce::String refusalForKind (PathSafety::Kind kind)
     {
-        error = "is a directory, not an audio file";
-        return {};
+        switch (kind)
+        {
+            case PathSafety::Kind::missing:
+                return "no such file";
+            case PathSafety::Kind::directory:
+                return "is a directory, not an audio file";
+            case PathSafety::Kind::regular:
+                return {};
+            case PathSafety::Kind::fifo:
+            case PathSafety::Kind::device:
+            case PathSafety::Kind::other:
+                break;
+        }
+        return "is " + PathSafety::describeKind (kind) + ", not an audio file; it is not read";
     }
-    if (! file.existsAsFile())
+
+    bool sampleFormatOf (int sfFormat, int& bits, bool& isFloat)
     {
-        error = "no such file";
+        isFloat = false;
+        switch (sfFormat & SF_FORMAT_SUBMASK)
+        {
+            case SF_FORMAT_PCM_S8:
+            case SF_FORMAT_PCM_U8:
+                bits = 8;
+                return true;
+            case SF_FORMAT_PCM_16:
+                bits = 16;
+                return true;
+            case SF_FORMAT_PCM_24:
+                bits = 24;
+                return true;
+            case SF_FORMAT_PCM_32:
+                bits = 32;
+                return true;
+            case SF_FORMAT_FLOAT:
+                bits = 32;
+                isFloat = true;
+                return true;
+            case SF_FORMAT_DOUBLE:
+                bits = 64;
+                isFloat = true;
+                return true;
+            default:
+                return false;
+        }
+    }
+} // namespace
+
+InputReader::~InputReader()
+{
+    if (file != nullptr)
+        sf_close (file);
+}
+
+std::unique_ptr<InputReader> InputReader::open (const juce::File& path, InputInfo& info, juce::String& error)
+{
+    // Only a regular file is opened, and without blocking, so a FIFO swapped in after the check is
+    // not waited on either.
+    if (error = refusalForKind (PathSafety::kindOf (path)); error.isNotEmpty())
+        return {};
+
+    const int fd = ::open (path.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+    {
+        error = "cannot open the file for reading: " + PathSafety::describeError (errno);
         return {};
     }
 
-    auto stream = file.createInputStream();
-    if (stream == nullptr || stream->failedToOpen())
+    struct stat st;
+    if (::fstat (fd, &st) != 0 || !S_ISREG (st.st_mode))
     {
-        error = "cannot open the file for reading";
+        ::close (fd);
+        error = "is not a regular file; it is not read";
+        return {};
+    }
+    ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
+
+    HeaderCheck::Facts facts;
+    if (error = HeaderCheck::check (fd, (juce::int64) st.st_size, facts); error.isNotEmpty())
+    {
+        ::close (fd);
         return {};
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (std::move (stream)));
-    if (reader == nullptr)
+    SF_INFO sf{};
+    auto* handle = sf_open_fd (fd, SFM_READ, &sf, SF_TRUE); // closes fd when done, or at once on failure
+    if (handle == nullptr)
     {
-        error = "not a readable WAV, AIFF or FLAC file";
+        error = "cannot be decoded: " + juce::String (sf_strerror (nullptr));
         return {};
     }
-    if (reader->numChannels < 1 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+
+    std::unique_ptr<InputReader> reader (new InputReader());
+    reader->file = handle;
+
+    const int major = sf.format & SF_FORMAT_TYPEMASK;
+    const bool knownContainer = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64 || major == SF_FORMAT_AIFF || major == SF_FORMAT_FLAC;
+    int bits = 0;
+    bool isFloat = false;
+    if (!knownContainer || !sampleFormatOf (sf.format, bits, isFloat))
     {
-        error = "the file's header describes no playable audio";
+        error = "its sample format cannot be read exactly";
         return {};
     }
+    if (sf.channels != facts.numChannels || std::abs ((double) sf.samplerate - facts.sampleRate) > 0.5)
+    {
+        error = "its header can be read two ways (" + juce::String (sf.channels) + " or " + juce::String (facts.numChannels) + " channels, " + juce::String (sf.samplerate) + " or " + juce::String (facts.sampleRate) + " Hz)";
+        return {};
+    }
+    if (facts.numFrames < 0)
+    {
+        error = "its header does not state its length";
+        return {};
+    }
+
+    reader->numChannels = sf.channels;
+    reader->length = facts.numFrames; // checked against the file; a decoder that stops short is an error
+
+    info.file = path;
+    info.formatName = facts.container == "RF64" ? juce::String ("WAV") : facts.container;
+    info.sampleRate = facts.sampleRate;
+    info.numChannels = sf.channels;
+    info.numSamples = reader->length;
+    info.bits = bits;
+    info.isFloat = isFloat;
+    info.channelMask = facts.channelMask;
     return reader;
 }
 
-juce::String probe (juce::AudioFormatManager& manager, const juce::File& file, InputInfo& info)
+juce::String InputReader::read (float* const* channels, int numFrames)
+{
+    jassert (numFrames >= 0 && position + numFrames <= length);
+    if ((size_t) numFrames * (size_t) numChannels > interleaved.size())
+        interleaved.resize ((size_t) numFrames * (size_t) numChannels);
+
+    const auto got = sf_readf_float (file, interleaved.data(), numFrames);
+    const auto status = sf_error (file);
+    if (status != SF_ERR_NO_ERROR)
+        return "read error at sample " + juce::String (position + juce::jmax ((sf_count_t) 0, got)) + " (" + juce::String (sf_strerror (file)).replace ("Error : ", "").trimCharactersAtEnd (".") + "; the file is damaged or cut short)";
+    if (got != numFrames)
+        return "the audio ends at sample " + juce::String (position + juce::jmax ((sf_count_t) 0, got)) + ", its header declares " + juce::String (length) + " (truncated or damaged)";
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* src = interleaved.data() + ch;
+        float* dst = channels[ch];
+        for (int i = 0; i < numFrames; ++i)
+            dst[i] = src[(size_t) i * (size_t) numChannels];
+    }
+    position += numFrames;
+    return {};
+}
+
+juce::String probe (const juce::File& file, InputInfo& info)
 {
     juce::String error;
-    auto reader = openReader (manager, file, error);
-    if (reader == nullptr)
-        return error;
-
-    info.file = file;
-    info.formatName = reader->getFormatName().upToFirstOccurrenceOf (" ", false, false);
-    info.sampleRate = reader->sampleRate;
-    info.numChannels = (int) reader->numChannels;
-    info.numSamples = reader->lengthInSamples;
-    info.bits = (int) reader->bitsPerSample;
-    info.isFloat = reader->usesFloatingPointData;
-    info.channelMask.reset();
-
-    // JUCE's WAV reader puts the dwChannelMask of a WAVE_FORMAT_EXTENSIBLE header in the metadata.
-    const auto maskText = reader->metadataValues.getValue ("ChannelMask", {});
-    if (maskText.isNotEmpty())
-        info.channelMask = (juce::uint32) (maskText.getLargeIntValue() & 0xffffffff);
-
-    return {};
+    auto reader = InputReader::open (file, info, error);
+    return reader == nullptr ? error : juce::String();
 }
 
 namespace
@@ -190,22 +304,12 @@ juce::String chooseOutputFormat (juce::AudioFormatManager& manager, const InputI
     return {};
 }
 
-juce::String describeUnwritable (const juce::File& target)
-{
-    const auto dir = target.getParentDirectory();
-    if (! dir.exists())
-        return "cannot write " + target.getFullPathName() + ": directory " + dir.getFullPathName() + " does not exist";
-    if (! dir.isDirectory())
-        return "cannot write " + target.getFullPathName() + ": " + dir.getFullPathName() + " is not a directory";
-    if (target.isDirectory())
-        return "cannot write " + target.getFullPathName() + ": it is a directory";
-    return "cannot write " + target.getFullPathName() + ": no permission, or the disk is full";
-}
-
 //==============================================================================
+AtomicWriter::AtomicWriter() = default;
+
 AtomicWriter::~AtomicWriter()
 {
-    // The writer must let go of the temporary file before the TemporaryFile deletes it.
+    // The writer finishes into the temporary file, which the TemporarySibling then removes.
     writer.reset();
     temp.reset();
 }
@@ -215,19 +319,11 @@ juce::String AtomicWriter::open (const juce::File& target, const OutputFormat& f
 {
     jassert (format.format != nullptr && numChannels > 0 && maxBlockSize > 0);
 
-    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
-        return describeUnwritable (target);
+    temp = std::make_unique<TemporarySibling>();
+    if (auto e = temp->create (target); e.isNotEmpty())
+        return e;
 
-    temp = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
-
-    std::unique_ptr<juce::OutputStream> stream;
-    {
-        auto fileStream = temp->getFile().createOutputStream();
-        if (fileStream == nullptr || fileStream->failedToOpen())
-            return describeUnwritable (target);
-        stream = std::move (fileStream);
-    }
-
+    auto stream = temp->createStream();
     juce::AudioFormatWriter* w = nullptr;
     if (format.formatName == "WAV")
         w = format.format->createWriterFor (stream.get(), sampleRate, format.wavLayout, format.bits, {}, 0);
@@ -235,7 +331,10 @@ juce::String AtomicWriter::open (const juce::File& target, const OutputFormat& f
         w = format.format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, format.bits, {}, 0);
 
     if (w == nullptr)
+    {
+        temp->discard();
         return format.formatName + " cannot store " + juce::String (numChannels) + " channels of " + sampleFormatName (format.bits, format.isFloat) + " at " + juce::String (sampleRate) + " Hz";
+    }
 
     stream.release(); // the writer owns it now
     writer.reset (w);
@@ -276,6 +375,10 @@ bool AtomicWriter::write (const float* const* channels, int numSamples)
     {
         const float* src = channels[ch];
         int* dst = scratch[ch].data();
+
+        const auto range = juce::FloatVectorOperations::findMinAndMax (src, numSamples);
+        const bool ditherThis = dither && !(range.getStart() == 0.0f && range.getEnd() == 0.0f);
+
         for (int i = 0; i < numSamples; ++i)
         {
             const double x = (double) src[i];
@@ -283,16 +386,21 @@ bool AtomicWriter::write (const float* const* channels, int numSamples)
             if (! std::isnan (x))
             {
                 q = std::nearbyint (x * scale);
-                if (q < lo)
-                {
-                    q = lo;
+                // Clipping is counted on the signal itself; the dither's own last step is not.
+                if (q < lo || q > hi)
                     ++clippedSamples;
-                }
-                else if (q > hi)
+
+                if (ditherThis)
                 {
-                    q = hi;
-                    ++clippedSamples;
+                    // xorshift64*: its two 32-bit halves are two independent uniform values.
+                    noiseState ^= noiseState >> 12;
+                    noiseState ^= noiseState << 25;
+                    noiseState ^= noiseState >> 27;
+                    const auto r = noiseState * 0x2545f4914f6cdd1dull;
+                    const double tpdf = (double) (r >> 32) * 0x1p-32 + (double) (r & 0xffffffffu) * 0x1p-32 - 1.0;
+                    q = std::nearbyint (x * scale + tpdf);
                 }
+                q = juce::jlimit (lo, hi, q);
             }
             dst[i] = (int) ((juce::int64) q * ((juce::int64) 1 << shift));
         }
@@ -301,38 +409,28 @@ bool AtomicWriter::write (const float* const* channels, int numSamples)
     return writer->write (scratchPointers.data(), numSamples);
 }
 
+juce::String AtomicWriter::describeWriteFailure() const
+{
+    if (temp == nullptr)
+        return "nothing was written";
+    return temp->describeWriteError();
+}
+
 juce::String AtomicWriter::commit()
 {
     if (writer == nullptr || temp == nullptr)
         return "nothing was written";
 
-    writer.reset(); // finishes the header and closes the file
-
-    if (! temp->overwriteTargetFileWithTemporary())
-        return describeUnwritable (temp->getTargetFile());
-
-    return {};
+    writer.reset(); // finishes the header into the temporary file
+    return temp->commit();
 }
 
 juce::String writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data)
 {
-    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
-        return describeUnwritable (target);
-
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    {
-        auto stream = temp.getFile().createOutputStream();
-        if (stream == nullptr || stream->failedToOpen())
-            return describeUnwritable (target);
-        if (! stream->write (data.getData(), data.getSize()))
-            return describeUnwritable (target);
-        stream->flush();
-        if (stream->getStatus().failed())
-            return describeUnwritable (target);
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        return describeUnwritable (target);
-    return {};
+    TemporarySibling temp;
+    if (auto e = temp.create (target); e.isNotEmpty())
+        return e;
+    temp.createStream()->write (data.getData(), data.getSize());
+    return temp.commit();
 }
 } // namespace AudioFileIO

@@ -1,6 +1,7 @@
 #include "FileRenderer.h"
 
 #include "engine/PluginProcessor.h"
+#include "engine/PreparedProcessor.h"
 
 #include <chrono>
 #include <cmath>
@@ -27,21 +28,20 @@ FileResult RenderJob::describe() const
 std::unique_ptr<PluginProcessor> createProcessor (const RenderJob& job, const juce::MemoryBlock& settingsState,
                                                   juce::String& error)
 {
-    auto processor = std::make_unique<PluginProcessor>();
-    processor->setStateInformation (settingsState.getData(), (int) settingsState.getSize());
+    PreparedProcessor::Setup setup;
+    setup.layout = job.channels.layout;
+    setup.sampleRate = job.input.sampleRate;
+    setup.blockSize = job.blockSize;
+    setup.state = &settingsState;
+    setup.nonRealtime = true;
 
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add (job.channels.layout);
-    buses.outputBuses.add (job.channels.layout);
-    if (! processor->setBusesLayout (buses))
+    bool accepted = false;
+    auto processor = PreparedProcessor::make (setup, &accepted);
+    if (! accepted)
     {
         error = "the plug-in does not accept the " + job.channels.layoutName + " layout";
         return {};
     }
-
-    processor->setNonRealtime (true);
-    processor->setRateAndBufferSizeDetails (job.input.sampleRate, job.blockSize);
-    processor->prepareToPlay (job.input.sampleRate, job.blockSize);
 
     // Asked for on any layout; the processor keeps it only where the layout exceeds a 5.1 bed.
     if (job.reference51)
@@ -81,20 +81,31 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
         return result;
     };
 
-    juce::AudioFormatManager formats;
-    AudioFileIO::registerFormats (formats);
-
     juce::String error;
-    auto reader = AudioFileIO::openReader (formats, job.input.file, error);
+    AudioFileIO::InputInfo opened;
+    auto reader = AudioFileIO::InputReader::open (job.input.file, opened, error);
     if (reader == nullptr)
         return fail (error);
+    if (opened.numChannels != job.input.numChannels || opened.numSamples != job.input.numSamples || opened.sampleRate != job.input.sampleRate)
+        return fail ("the file changed while the run was starting");
 
     const int numChannels = job.input.numChannels;
     const int blockSize = job.blockSize;
     const auto& busOf = job.channels.busChannelOfFileChannel;
-    jassert ((int) busOf.size() == numChannels && (int) reader->numChannels == numChannels);
+    jassert ((int) busOf.size() == numChannels);
+
+    auto* bypass = processor.getBypassParameter();
+    const bool bypassed = bypass != nullptr && bypass->getValue() >= 0.5f;
+
+    // Dither wherever the processed signal is reduced to integers; a bypassed integer input that
+    // fits the output's depth is already on its steps and is written back as it was.
+    const auto& out = job.outputFormat;
+    const bool alreadyOnTheGrid = bypassed && !job.input.isFloat && job.input.bits <= out.bits;
+    const bool dither = job.ditherRequested && !out.isFloat && !alreadyOnTheGrid;
+    result.dither = dither ? "tpdf" : "none";
 
     AudioFileIO::AtomicWriter writer;
+    writer.setDither (dither);
     error = writer.open (job.output, job.outputFormat, job.input.sampleRate, numChannels, blockSize);
     if (error.isNotEmpty())
         return fail (error);
@@ -106,8 +117,6 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     std::vector<const float*> busToFile ((size_t) numChannels);
     juce::MidiBuffer midi;
 
-    auto* bypass = processor.getBypassParameter();
-    const bool bypassed = bypass != nullptr && bypass->getValue() >= 0.5f;
     const int latency = (job.keepLatency || bypassed) ? 0 : processor.getLatencySamples();
 
     const juce::int64 inputLength = job.input.numSamples;
@@ -133,8 +142,8 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
 
         if (fromFile > 0)
         {
-            if (! reader->read (fileToBus.data(), numChannels, pos, fromFile))
-                return fail ("read error at sample " + juce::String (pos));
+            if (error = reader->read (fileToBus.data(), fromFile); error.isNotEmpty())
+                return fail (error);
             inputPeak = juce::jmax (inputPeak, peakOf (fileToBus.data(), numChannels, fromFile));
         }
         for (int ch = 0; ch < numChannels; ++ch)
@@ -160,7 +169,7 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
 
             outputPeak = juce::jmax (outputPeak, peakOf (busToFile.data(), numChannels, n - skip));
             if (! writer.write (busToFile.data(), n - skip))
-                return fail (AudioFileIO::describeUnwritable (job.output));
+                return fail (writer.describeWriteFailure());
         }
 
         samplesDone.fetch_add (fromFile);

@@ -24,6 +24,7 @@ struct RenderJob
     int blockSize = 512;
     bool keepLatency = false;
     bool reference51 = false;
+    bool ditherRequested = true; // TPDF dither where the output is integer (--dither)
 
     /** The result's description of the job, before anything is rendered. */
     FileResult describe() const;

@@ -1,9 +1,15 @@
 #include "ProcessorSettings.h"
 
+#include "PathSafety.h"
+#include "PresetArgument.h"
+#include "presets/PresetLocations.h"
+
 #include "engine/PluginState.h"
 
 #include "engine/ParameterIds.h"
 #include "engine/PluginProcessor.h"
+
+#include <cmath>
 
 namespace OlvexRender
 {
@@ -13,14 +19,20 @@ juce::String setParameter (PluginProcessor& processor, const ParameterOption& op
     if (param == nullptr)
         return juce::String (option.flag) + ": the plug-in has no such parameter";
 
+    // Snapped to the parameter's step first, as the help says, so 12.04 is 12.0 and within range.
     const auto& range = param->getNormalisableRange();
-    if (! (plainValue >= range.start && plainValue <= range.end))
+    if (range.interval > 0.0f)
+    {
+        const double steps = std::round (((double) plainValue - (double) range.start) / (double) range.interval);
+        plainValue = (float) ((double) range.start + steps * (double) range.interval);
+    }
+    if (!(plainValue >= range.start - 1.0e-4f && plainValue <= range.end + 1.0e-4f))
     {
         const juce::String unit = juce::String (option.unit).isEmpty() ? juce::String() : " " + juce::String (option.unit);
         return juce::String (option.flag) + " " + juce::String (plainValue) + ": out of range (" + param->getName (64) + " takes " + juce::String (range.start) + " to " + juce::String (range.end) + unit + ")";
     }
 
-    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    param->setValueNotifyingHost (param->convertTo0to1 (juce::jlimit (range.start, range.end, plainValue)));
     return {};
 }
 
@@ -30,16 +42,20 @@ juce::String buildSettingsState (const Options& options, juce::MemoryBlock& stat
 
     if (options.preset != juce::File())
     {
-        juce::MemoryBlock chunk;
-        if (! options.preset.existsAsFile())
-            return "--preset " + options.preset.getFullPathName() + ": no such file";
-        if (! options.preset.loadFileAsData (chunk))
-            return "--preset " + options.preset.getFullPathName() + ": cannot read the file";
+        const auto typed = options.presetArgument.isNotEmpty() ? options.presetArgument : options.preset.getFullPathName();
+        juce::String error;
+        const auto file = resolvePresetArgument (typed, options.preset, PresetLocations::presetsRoot(), error);
 
-        // The processor ignores a chunk it cannot read; a preset the user names must not be ignored
-        // silently. The same checked reader the processor uses tells whether the chunk was applied.
-        if (! PluginState::restore (processor.getParameterTree(), chunk.getData(), (int) chunk.getSize()))
-            return "--preset " + options.preset.getFullPathName() + ": not a T73 Olvex preset (no readable state chunk in it)";
+        if (error.isEmpty())
+        {
+            if (const auto kind = PathSafety::kindOf (file); kind != PathSafety::Kind::regular)
+                error = "is " + PathSafety::describeKind (kind) + ", not a preset file";
+            else
+                error = loadPresetInto (processor, file);
+        }
+
+        if (error.isNotEmpty())
+            return "--preset " + typed + ": " + error;
     }
 
     if (options.bypass)

@@ -35,25 +35,46 @@ const std::vector<ParameterOption>& parameterOptions()
 
 namespace
 {
-    // Strict: the whole text must be one finite number, so "3dB" or "loud" is refused rather than read as 3 or 0.
+    // Strict: plain decimal notation only ("-1.5", "3", ".5"), so "3dB", "loud", "0x3", "1e1" or
+    // "inf" are refused rather than read as something the user did not write.
     bool parseNumber (const juce::String& text, double& result)
     {
         const auto s = text.trim().toStdString();
-        if (s.empty())
+        size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+        size_t digits = 0;
+        bool point = false;
+        for (; i < s.size(); ++i)
+        {
+            if (s[i] >= '0' && s[i] <= '9')
+                ++digits;
+            else if (s[i] == '.' && !point)
+                point = true;
+            else
+                return false;
+        }
+        if (digits == 0 || digits > 30)
             return false;
 
-        char* end = nullptr;
-        result = std::strtod (s.c_str(), &end);
-        return end != nullptr && *end == '\0' && std::isfinite (result);
+        result = std::strtod (s.c_str(), nullptr);
+        return std::isfinite (result);
     }
 
     bool parseInteger (const juce::String& text, int lo, int hi, int& result)
     {
-        double v = 0.0;
-        if (! parseNumber (text, v) || v != std::floor (v) || v < lo || v > hi)
+        const auto s = text.trim();
+        if (s.isEmpty() || s.length() > 9 || !s.containsOnly ("0123456789"))
             return false;
-        result = (int) v;
+        const int v = s.getIntValue();
+        if (v < lo || v > hi)
+            return false;
+        result = v;
         return true;
+    }
+
+    /** A value as a message shows it: quoted when it is empty or has spaces. */
+    juce::String shown (const juce::String& value)
+    {
+        return value.isEmpty() || value.containsAnyOf (" \t") ? value.quoted() : value;
     }
 
     juce::File fileFromArgument (const juce::String& arg)
@@ -83,6 +104,11 @@ ParseResult parseArguments (const juce::StringArray& args)
 
         if (optionsEnded || ! arg.startsWith ("-") || arg == "-")
         {
+            if (arg.isEmpty())
+            {
+                r.error = "an empty argument where an input file name was expected";
+                return r;
+            }
             o.inputs.push_back (fileFromArgument (arg));
             o.inputArguments.add (arg);
             continue;
@@ -155,7 +181,7 @@ ParseResult parseArguments (const juce::StringArray& args)
                 return r;
             if (value != "5.1" && value != "live")
             {
-                r.error = "--reference " + value + ": must be 5.1 or live";
+                r.error = "--reference " + shown (value) + ": must be 5.1 or live";
                 return r;
             }
             o.reference51 = value == "5.1";
@@ -167,7 +193,7 @@ ParseResult parseArguments (const juce::StringArray& args)
             double v = 0.0;
             if (! parseNumber (value, v))
             {
-                r.error = arg + " " + value + ": not a number";
+                r.error = arg + " " + shown (value) + ": not a number (write it in decimals, e.g. -1.5)";
                 return r;
             }
             o.parameters.push_back ({param, (float) v});
@@ -205,7 +231,7 @@ ParseResult parseArguments (const juce::StringArray& args)
                 juce::StringArray names;
                 for (const auto& l : BusLayouts::all())
                     names.add (l.name);
-                r.error = "--layout " + value + ": unknown layout (one of " + names.joinIntoString (", ") + ")";
+                r.error = "--layout " + shown (value) + ": unknown layout (one of " + names.joinIntoString (", ") + ")";
                 return r;
             }
             o.layoutName = value.toLowerCase();
@@ -216,7 +242,7 @@ ParseResult parseArguments (const juce::StringArray& args)
                 return r;
             if (! parseInteger (value, 1, 1 << 16, o.blockSize))
             {
-                r.error = "--block " + value + ": needs a whole number from 1 to 65536";
+                r.error = "--block " + shown (value) + ": needs a whole number from 1 to 65536";
                 return r;
             }
         }
@@ -232,9 +258,20 @@ ParseResult parseArguments (const juce::StringArray& args)
                 o.bits = 32;
             else
             {
-                r.error = "--bits " + value + ": one of 16, 24, 32f";
+                r.error = "--bits " + shown (value) + ": one of 16, 24, 32f";
                 return r;
             }
+        }
+        else if (arg == "--dither")
+        {
+            if (!takeValue (value))
+                return r;
+            if (value != "tpdf" && value != "none")
+            {
+                r.error = "--dither " + shown (value) + ": one of tpdf, none";
+                return r;
+            }
+            o.dither = value == "tpdf";
         }
         else if (arg == "-j" || arg == "--jobs" || (arg.startsWith ("-j") && ! arg.startsWith ("--")))
         {
@@ -244,7 +281,7 @@ ParseResult parseArguments (const juce::StringArray& args)
                 return r;
             if (! parseInteger (value, 1, 256, o.jobs))
             {
-                r.error = "-j " + value + ": needs a whole number from 1 to 256";
+                r.error = "-j " + shown (value) + ": needs a whole number from 1 to 256";
                 return r;
             }
         }
@@ -258,6 +295,12 @@ ParseResult parseArguments (const juce::StringArray& args)
                 return r;
             }
             (arg == "--preset" ? o.preset : o.savePreset) = fileFromArgument (value);
+            if (arg == "--preset")
+                o.presetArgument = value;
+        }
+        else if (arg == "--list-presets")
+        {
+            o.listPresets = true;
         }
         else
         {
@@ -281,7 +324,7 @@ juce::String usageText()
 {
     return "Usage: olvex-render [options] INPUT...\n"
            "\n"
-           "Runs WAV, AIFF or FLAC files through the T73 Olvex processor, the same one the plug-in\n"
+           "Runs WAV, RF64, AIFF or FLAC files through the T73 Olvex processor, the same one the plug-in\n"
            "hosts load. Each INPUT is written to NAME.olvex.EXT next to it (or in --out-dir), in\n"
            "the input's format, bit depth and channel order. Without an INPUT a built-in demo\n"
            "programme (30 s, stereo, 48 kHz) is written to olvex-demo.wav (in the current\n"
@@ -291,10 +334,14 @@ juce::String usageText()
            "  -o FILE              output file of a single input (its extension picks the format)\n"
            "  --out-dir DIR        put the outputs in DIR (created if missing)\n"
            "  --bits 16|24|32f     output sample format (default: as the input)\n"
+           "  --dither tpdf|none   TPDF dither when 16 or 24-bit output is written (default\n"
+           "                       tpdf; digital silence and a --bypass render of a file already\n"
+           "                       at the output's depth are written without it)\n"
            "  --keep-latency       keep the plug-in's 3-sample delay (default: compensated, so\n"
            "                       the output lines up with the input)\n"
            "\n"
-           "Settings (plain values as the plug-in shows them, snapped to its 0.1 steps):\n"
+           "Settings (plain decimal values as the plug-in shows them, snapped to its nearest\n"
+           "0.1 step before the range is checked):\n"
            "  --gain DB            -12 to 12        (default 0)\n"
            "  --composure N        0 to 100         (default 50)\n"
            "  --grip N             0 to 100         (default 50)\n"
@@ -303,8 +350,10 @@ juce::String usageText()
            "  --ceiling DB         -24 to 0         (default -1)\n"
            "  --trim DB            -12 to 6         (default 0)\n"
            "  --bypass             pass the audio through unprocessed\n"
-           "  --preset FILE        start from a preset (a state chunk file, e.g. .T73Preset);\n"
-           "                       settings given on the command line override it\n"
+           "  --preset FILE|NAME   start from a preset: a state chunk file (e.g. .T73Preset), or\n"
+           "                       a preset of the library by name (Mastering/Loud); settings\n"
+           "                       given on the command line override it\n"
+           "  --list-presets       print the preset library as a tree (* marks a favourite)\n"
            "  --save-preset FILE   write the settings used to FILE (with no INPUT, only that)\n"
            "\n"
            "Processing:\n"
@@ -322,6 +371,11 @@ juce::String usageText()
            "\n"
            "File channels are matched to the plug-in's speakers by the WAV channel mask when the\n"
            "file has one, otherwise they are taken in the standard WAV speaker order of the layout.\n"
-           "Exit status: 0 when every output was written, 1 when a file failed, 2 for a bad command line.\n";
+           "Inputs are checked before they are read: sample rates 8000 to 768000 Hz, the channel counts\n"
+           "above, integer or float samples read exactly, and no header claiming more audio than\n"
+           "the file holds. Outputs are written to a temporary file beside them that replaces the\n"
+           "target only when complete; an input, a directory, a FIFO or a device is never written.\n"
+           "Exit status: 0 when every output was written, 1 when a file failed, 2 for a bad command\n"
+           "line, 130 when interrupted.\n";
 }
 } // namespace OlvexRender

@@ -35,11 +35,14 @@ struct Options
     juce::String layoutName; // empty: inferred from the file
     int blockSize = 512;
     int bits = 0; // 0: as the input; 16, 24, or 32 (float)
+    bool dither = true; // --dither tpdf|none: TPDF dither where an integer output is written
     int jobs = 0; // 0: one per CPU
     bool keepLatency = false;
     bool json = false;         // --json: the loudness report as JSON on stdout
     bool reference51 = false;  // --reference 5.1: immersive layouts measured on the 5.1 fold-down
     juce::File preset, savePreset;
+    juce::String presetArgument; // --preset as typed: a file, or a name in the preset library
+    bool listPresets = false;    // --list-presets
     bool help = false;
 };
 

@@ -24,7 +24,8 @@ juce::String summaryLine (const FileResult& r)
     line << r.inputName << " -> " << displayPath (r.output)
          << "  [" << r.layoutName << (r.channelsFromMask && r.numChannels > 2 ? " by mask" : "")
          << ", " << juce::String (juce::roundToInt (r.sampleRate)) << " Hz, "
-         << r.sampleFormat << " " << r.formatName << ", " << juce::String (r.audioSeconds(), 1) << " s]"
+         << r.sampleFormat << " " << r.formatName << (r.dither == "tpdf" ? " TPDF-dithered" : "") << ", "
+         << juce::String (r.audioSeconds(), 1) << " s]"
          << "  peak " << decibels (r.inputPeakDb) << " -> " << decibels (r.outputPeakDb) << " dBFS";
 
     if (r.maxGainReductionDb.has_value())
@@ -93,6 +94,7 @@ juce::String loudnessJson (const std::vector<const FileResult*>& results)
 
         auto file = std::make_unique<juce::DynamicObject>();
         file->setProperty ("file", r->output.getFullPathName());
+        file->setProperty ("dither", r->dither);
         file->setProperty ("input", juce::var (input.release()));
         file->setProperty ("output", juce::var (output.release()));
         files.add (juce::var (file.release()));

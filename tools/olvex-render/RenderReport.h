@@ -37,6 +37,7 @@ struct FileResult
     int numChannels = 0;
     juce::int64 numSamples = 0;
     juce::String formatName, sampleFormat; // of the output: "WAV", "24-bit"
+    juce::String dither = "none";          // "tpdf" or "none", as written
 
     float inputPeakDb = -140.0f, outputPeakDb = -140.0f;
     juce::int64 clippedSamples = 0;
@@ -48,7 +49,7 @@ struct FileResult
     double realtimeFactor() const noexcept { return wallSeconds > 0.0 ? audioSeconds() / wallSeconds : 0.0; }
 };
 
-/** "in.wav -> in.olvex.wav  [stereo, 48000 Hz, 24-bit WAV, 30.0 s]  peak -0.3 -> -1.0 dBFS  250x realtime" */
+/** "in.wav -> in.olvex.wav  [stereo, 48000 Hz, 24-bit WAV TPDF-dithered, 30.0 s]  peak -0.3 -> -1.0 dBFS  250x realtime" */
 juce::String summaryLine (const FileResult& result);
 
 /** The loudness figures as an indented table under the summary line. */

@@ -1,9 +1,13 @@
 #include "RenderTool.h"
 
+#include "PresetArgument.h"
+#include "presets/PresetLocations.h"
+
 #include "AudioFileIO.h"
 #include "ChannelMapping.h"
 #include "DemoProgramme.h"
 #include "FileRenderer.h"
+#include "PathSafety.h"
 #include "ProcessorSettings.h"
 #include "RenderOptions.h"
 #include "RenderReport.h"
@@ -39,11 +43,6 @@ namespace
         }
     };
 
-    juce::File canonical (const juce::File& f)
-    {
-        return f.isSymbolicLink() ? f.getLinkedTarget() : f;
-    }
-
     juce::String defaultExtensionFor (const juce::String& formatName)
     {
         if (formatName == "AIFF")
@@ -73,7 +72,12 @@ namespace
         else if (options.outDir != juce::File())
             dir = options.outDir;
 
-        const auto file = dir.getChildFile ("olvex-demo.wav");
+        juce::File file;
+        if (error = PathSafety::checkReplaceable (dir.getChildFile ("olvex-demo.wav"), {}, file); error.isNotEmpty())
+        {
+            error = "cannot write " + dir.getChildFile ("olvex-demo.wav").getFullPathName() + ": " + error;
+            return {};
+        }
         const auto audio = DemoProgramme::generate();
 
         AudioFileIO::OutputFormat format;
@@ -86,7 +90,7 @@ namespace
         AudioFileIO::AtomicWriter writer;
         error = writer.open (file, format, DemoProgramme::sampleRate, audio.getNumChannels(), audio.getNumSamples());
         if (error.isEmpty() && ! writer.write (audio.getArrayOfReadPointers(), audio.getNumSamples()))
-            error = AudioFileIO::describeUnwritable (file);
+            error = writer.describeWriteFailure();
         if (error.isEmpty())
             error = writer.commit();
 
@@ -102,28 +106,29 @@ namespace
 
     /** Checks one input and works out everything about its rendering before any audio moves. */
     void planFile (PlannedFile& f, const Options& options, const juce::File& inputFile, const juce::String& inputName,
-                   const std::vector<juce::File>& allInputs, juce::AudioFormatManager& formats)
+                   const std::vector<PathSafety::ReadFile>& reads, juce::AudioFormatManager& formats)
     {
         f.job.inputName = inputName;
         f.job.blockSize = options.blockSize;
         f.job.keepLatency = options.keepLatency;
         f.job.reference51 = options.reference51;
+        f.job.ditherRequested = options.dither;
         f.result.inputName = inputName;
         f.result.input = inputFile;
 
         auto refuse = [&] (const juce::String& message)
         { f.result.error = message; };
 
-        if (auto e = AudioFileIO::probe (formats, inputFile, f.job.input); e.isNotEmpty())
+        if (auto e = AudioFileIO::probe (inputFile, f.job.input); e.isNotEmpty())
             return refuse (e);
 
-        f.job.output = options.output != juce::File() ? options.output
-                                                      : defaultOutputFor (f.job.input, options.outDir, formats);
+        // The output as it will finally be written, every link followed, and never a file this run reads.
+        const auto named = options.output != juce::File() ? options.output
+                                                          : defaultOutputFor (f.job.input, options.outDir, formats);
+        f.result.output = named;
+        if (auto e = PathSafety::checkReplaceable (named, reads, f.job.output); e.isNotEmpty())
+            return refuse ("cannot write the output " + displayPath (named) + ": " + e + "; choose another with -o or --out-dir");
         f.result.output = f.job.output;
-
-        for (const auto& in : allInputs)
-            if (canonical (in) == canonical (f.job.output))
-                return refuse ("the output " + displayPath (f.job.output) + " is an input file; choose another with -o or --out-dir");
 
         if (auto e = ChannelMapping::plan (f.job.input.numChannels, f.job.input.channelMask, options.layoutName, f.job.channels);
             e.isNotEmpty())
@@ -296,6 +301,12 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
         return exitSuccess;
     }
 
+    if (options.listPresets)
+    {
+        out << describeLibrary (PresetLocations::presetsRoot()) << std::flush;
+        return exitSuccess;
+    }
+
     juce::MemoryBlock settings;
     if (auto e = buildSettingsState (options, settings); e.isNotEmpty())
     {
@@ -303,14 +314,29 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
         return exitBadCommandLine;
     }
 
+    // The files this run reads; nothing it writes may land on one of them.
+    std::vector<PathSafety::ReadFile> reads;
+    auto addRead = [&reads] (const juce::File& file, const char* role)
+    {
+        PathSafety::ReadFile r;
+        if (PathSafety::resolve (file, r.resolved).isNotEmpty())
+            r.resolved = file;
+        r.identity = PathSafety::identityOf (r.resolved);
+        r.role = role;
+        reads.push_back (r);
+    };
+    for (const auto& input : options.inputs)
+        addRead (input, "an input file");
+
+    // The preset is checked before anything is written, and written only once the outputs are known.
+    juce::File presetTarget;
     if (options.savePreset != juce::File())
     {
-        if (auto e = AudioFileIO::writeFileAtomically (options.savePreset, settings); e.isNotEmpty())
+        if (auto e = PathSafety::checkReplaceable (options.savePreset, reads, presetTarget); e.isNotEmpty())
         {
-            print.errorLine (errorLine ("--save-preset", e));
+            print.errorLine (errorLine ("--save-preset", "cannot write " + displayPath (options.savePreset) + ": " + e));
             return exitFileFailed;
         }
-        print.line ("Settings saved to " + displayPath (options.savePreset));
     }
 
     if (options.outDir != juce::File() && ! options.outDir.isDirectory())
@@ -322,9 +348,20 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
         }
     }
 
+    auto savePreset = [&]
+    {
+        if (auto e = AudioFileIO::writeFileAtomically (presetTarget, settings); e.isNotEmpty())
+        {
+            print.errorLine (errorLine ("--save-preset", e));
+            return false;
+        }
+        print.line ("Settings saved to " + displayPath (options.savePreset));
+        return true;
+    };
+
     // Saving a preset is a job of its own: without inputs it does not also render the demo.
     if (options.inputs.empty() && options.savePreset != juce::File())
-        return exitSuccess;
+        return savePreset() ? exitSuccess : exitFileFailed;
 
     const bool demo = options.inputs.empty();
     if (demo)
@@ -338,8 +375,11 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
         }
         options.inputs.push_back (demoFile);
         options.inputArguments.add (displayPath (demoFile));
+        addRead (demoFile, "an input file");
         print.line ("No input given: rendering the built-in demo programme (30 s, stereo, 48 kHz), written to " + displayPath (demoFile));
     }
+    if (options.preset != juce::File())
+        addRead (options.preset, "the --preset file");
 
     juce::AudioFormatManager formats;
     AudioFileIO::registerFormats (formats);
@@ -347,12 +387,12 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
     std::vector<PlannedFile> files (options.inputs.size());
     for (size_t i = 0; i < files.size(); ++i)
     {
-        planFile (files[i], options, options.inputs[i], options.inputArguments[(int) i], options.inputs, formats);
+        planFile (files[i], options, options.inputs[i], options.inputArguments[(int) i], reads, formats);
 
         // Two inputs of the same name (from different folders, into one --out-dir) would overwrite each other.
         for (size_t j = 0; j < i && files[i].planned; ++j)
         {
-            if (files[j].planned && canonical (files[j].job.output) == canonical (files[i].job.output))
+            if (files[j].planned && files[j].job.output == files[i].job.output)
             {
                 files[i].planned = false;
                 files[i].result.error = "its output " + displayPath (files[i].job.output) + " is also the output of " + files[j].job.inputName + "; use -o or another --out-dir";
@@ -361,6 +401,20 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
 
         if (! files[i].planned)
             report (print, files[i].result);
+    }
+
+    if (options.savePreset != juce::File())
+    {
+        for (const auto& f : files)
+        {
+            if (f.planned && f.job.output == presetTarget)
+            {
+                print.errorLine (errorLine ("--save-preset", "cannot write " + displayPath (options.savePreset) + ": it is also the output of " + f.job.inputName));
+                return exitFileFailed;
+            }
+        }
+        if (!savePreset())
+            return exitFileFailed;
     }
 
     const int cpus = juce::jmax (1, juce::SystemStats::getNumCpus());
