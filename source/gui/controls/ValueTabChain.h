@@ -10,6 +10,8 @@
 class ValueTabChain
 {
 public:
+    ValueTabChain() = default;
+
     /** Appends a field: its Tab goes to the field after it, its Shift-Tab to the one before. */
     void addStop (EditableValueLabel* label);
 
@@ -22,4 +24,7 @@ public:
 
 private:
     std::vector<EditableValueLabel*> stops;
+
+    // The fields' callbacks point at this chain.
+    JUCE_DECLARE_NON_COPYABLE (ValueTabChain)
 };
