@@ -1,10 +1,11 @@
 #include "PluginEditor.h"
 
-#include "ChannelLayoutText.h"
 #include "DefaultSizeWriter.h"
 #include "GuiSeams.h"
+#include "MeteringWiring.h"
 #include "engine/ParameterIds.h"
 #include "engine/PluginProcessor.h"
+#include "presets/DefaultPreset.h"
 #include "presets/PresetLocations.h"
 
 namespace
@@ -14,26 +15,33 @@ PhosphorTheme& withTypefaces (PhosphorTheme& theme)
     theme.loadEmbeddedTypefaces();
     return theme;
 }
-} // namespace
+}   // namespace
 
-PluginEditor::PluginEditor (PluginProcessor& p)
-    : AudioProcessorEditor (p)
-    , processor (p)
-    , lookAndFeel (withTypefaces (theme))
-    , preferences (std::make_unique<EditorPreferences>())
-    , header (
-          theme, [this] (PhosphorThemeType t)
-          { applyThemeChoice (t); },
-          [this] (float x)
-          { applyBrightness (x); })
-    , metering (theme, "METERS")
-    , controls (theme, "CONTROLS")
-    , utilityRow (theme, p.getParameterTree(), p.getABSlotManager())
-    , tooltipStrip (theme)
-    , presetManager (theme, "PRESETS")
+PluginEditor::PluginEditor (PluginProcessor& p) :
+    AudioProcessorEditor (p),
+    processor (p),
+    lookAndFeel (withTypefaces (theme)),
+    preferences (std::make_unique<EditorPreferences>()),
+    header (
+        theme, [this] (PhosphorThemeType t)
+        { applyThemeChoice (t); },
+        [this] (float x)
+        { applyBrightness (x); }),
+    metering (theme),
+    controls (theme, p.getParameterTree()),
+    utilityRow (theme, p.getParameterTree(), p.getABSlotManager()),
+    tooltipStrip (theme),
+    presetManager (p)
 {
     aboutWindow.setProcessor (&processor);
     aboutWindow.setTheme (&theme);
+
+    // Other wrappers start from the Default preset in the processor; under AAX the editor does it.
+    if (DefaultPreset::editorMustEnsure (processor))
+    {
+        DefaultPreset::ensure (PresetLocations::presetsRoot(), processor);
+        presetManager.syncPresetNameFromState();
+    }
 
     // The amber typeface is the process's default sans-serif until a theme is chosen, so text the
     // framework draws outside this look-and-feel still uses a theme font.
@@ -51,13 +59,20 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     if (const auto tau = preferences->skyTau())
         processor.setSkyTau (*tau);
 
-    for (auto* c : std::initializer_list<juce::Component*>{&header, &metering, &controls, &utilityRow, &tooltipStrip})
+    presetManager.setTheme (theme);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &header, &metering, &controls, &utilityRow, &tooltipStrip })
         addAndMakeVisible (c);
     addChildComponent (aboutWindow);
     aboutWindow.addComponentListener (this);
     addAndMakeVisible (presetManager);
 
     setupTooltipCallbacks();
+
+    tabChain.wrap = true;
+    for (auto* knob : controls.getKnobs())
+        tabChain.addStop (&knob->getValueLabel());
+    tabChain.addStop (&metering.loudnessPanel.trimLabel);
 
     header.onAbout = [this]
     { showAbout(); };
@@ -67,6 +82,11 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     { openPresetFolder(); };
     header.onSetDefaultSize = [this]
     { setDefaultSize(); };
+
+    MeteringWiring::connect (metering, processor, loudnessRefresh, [this]
+                             { afterLoudnessRefresh(); });
+    trimAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        processor.getParameterTree(), ParameterIds::trim, metering.loudnessPanel.trimSlider);
 
     processor.setMeterReference51 ((bool) processor.getExtraPropertyValue ("EXTRA", ExtraIds::meterRef51).getValue());
     refreshLayoutText();
@@ -86,6 +106,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 PluginEditor::~PluginEditor()
 {
     storeWindowSize();
+    trimAttachment.reset();
     aboutWindow.removeComponentListener (this);
     stopTimer (refreshTimerId);
     setLookAndFeel (nullptr);
@@ -93,7 +114,7 @@ PluginEditor::~PluginEditor()
 
 std::array<juce::Component*, 6> PluginEditor::mainComponents() noexcept
 {
-    return {&header, &metering, &controls, &utilityRow, &tooltipStrip, &presetManager};
+    return { &header, &metering, &controls, &utilityRow, &tooltipStrip, &presetManager };
 }
 
 void PluginEditor::storeWindowSize()
@@ -112,7 +133,23 @@ void PluginEditor::setupTooltipCallbacks()
     };
 
     header.onHoverText = show;
+    metering.inputMeter.onHoverText = show;
+    metering.grStrip.onHoverText = show;
+    metering.loudnessPanel.onHoverText = show;
+    for (auto* knob : controls.getKnobs())
+        knob->onHoverText = show;
     utilityRow.onHoverText = show;
+}
+
+void PluginEditor::afterLoudnessRefresh()
+{
+    auto& gain = controls.getGainKnob();
+    const bool gripActive = processor.getMeters().isGripActive();
+    if (gain.isHighlighted() != gripActive)
+        gain.setHighlighted (gripActive);
+
+    controls.getForesightKnob().setHostTempo (processor.getMeters().getHostTempoBpm());
+    refreshLayoutText();
 }
 
 void PluginEditor::applyThemeChoice (PhosphorThemeType type)
@@ -120,6 +157,7 @@ void PluginEditor::applyThemeChoice (PhosphorThemeType type)
     theme.setType (type);
     preferences->storeTheme (type);
     lookAndFeel.applyTheme();
+    presetManager.setTheme (theme);
 }
 
 void PluginEditor::applyBrightness (float offset)
@@ -131,8 +169,8 @@ void PluginEditor::applyBrightness (float offset)
 
 void PluginEditor::refreshLayoutText()
 {
-    const auto text = ChannelLayoutText::describe (processor.getChannelLayoutOfBus (true, 0),
-                                                   (int) processor.getLfeChannels().size());
+    const auto text = LoudnessPanelRefresh::layoutNameOf (processor.getChannelLayoutOfBus (true, 0),
+                                                          (int) processor.getLfeChannels().size());
     if (text != header.layoutText)
     {
         header.layoutText = text;
@@ -167,12 +205,12 @@ void PluginEditor::resized()
     const auto transform = juce::AffineTransform::scale (s);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> parts[] = {
-        {&header, layout.header},
-        {&metering, layout.metering},
-        {&controls, layout.controls},
-        {&utilityRow, layout.utility},
-        {&tooltipStrip, layout.tooltip},
-        {&aboutWindow, layout.about},
+        { &header, layout.header },
+        { &metering, layout.metering },
+        { &controls, layout.controls },
+        { &utilityRow, layout.utility },
+        { &tooltipStrip, layout.tooltip },
+        { &aboutWindow, layout.about },
     };
 
     for (const auto& [component, bounds] : parts)
@@ -204,6 +242,12 @@ void PluginEditor::paint (juce::Graphics& g)
     }
 
     g.fillAll (theme.getBackground());
+
+    if (presetManager.takeStateRewritten())
+    {
+        storeWindowSize();
+        presetManager.clearModifiedMark();
+    }
 }
 
 //==============================================================================
@@ -246,7 +290,7 @@ void PluginEditor::restoreMainView()
 
 void PluginEditor::componentVisibilityChanged (juce::Component& component)
 {
-    if (&component == &aboutWindow && aboutWindow.showing == 0 && !header.isVisible())
+    if (&component == &aboutWindow && aboutWindow.showing == 0 && ! header.isVisible())
         restoreMainView();
 }
 
@@ -255,7 +299,7 @@ void PluginEditor::timerCallback (int timerID)
     if (timerID != refreshTimerId)
         return;
 
-    if (aboutWindow.showing == 0 && !header.isVisible())
+    if (aboutWindow.showing == 0 && ! header.isVisible())
         restoreMainView();
 
     refreshLayoutText();

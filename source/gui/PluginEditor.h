@@ -9,6 +9,11 @@
 #include "UserGuides.h"
 #include "UtilityRow.h"
 #include "VersionWindowGui.h"
+#include "controls/ControlsRow.h"
+#include "controls/LoudnessPanelRefresh.h"
+#include "controls/MeteringRegion.h"
+#include "controls/ValueTabChain.h"
+#include "presets/MPresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -55,9 +60,10 @@ public:
     UtilityRow& getUtilityRow() noexcept { return utilityRow; }
     TooltipStrip& getTooltipStrip() noexcept { return tooltipStrip; }
     VersionWindowGui& getAboutWindow() noexcept { return aboutWindow; }
-    juce::Component& getMetering() noexcept { return metering; }
-    juce::Component& getControls() noexcept { return controls; }
-    juce::Component& getPresetManager() noexcept { return presetManager; }
+    MeteringRegion& getMetering() noexcept { return metering; }
+    ControlsRow& getControls() noexcept { return controls; }
+    MPresetManager& getPresetManager() noexcept { return presetManager; }
+    const ValueTabChain& getTabChain() const noexcept { return tabChain; }
     UserGuides& getUserGuides() noexcept { return guides; }
     const juce::Image& getBlurredBackdrop() const noexcept { return blurredBackdrop; }
 
@@ -65,26 +71,6 @@ public:
     std::array<juce::Component*, 6> mainComponents() noexcept;
 
 private:
-    /** A reserved, visibly marked area for a part of the editor that is not built into this one. */
-    struct ReservedArea : juce::Component
-    {
-        ReservedArea (PhosphorTheme& t, const juce::String& n)
-            : theme (t)
-        {
-            setName (n);
-            setInterceptsMouseClicks (false, false);
-        }
-        void paint (juce::Graphics& g) override
-        {
-            g.setColour (theme.getColour (0.18f));
-            g.drawRect (getLocalBounds(), 1);
-            g.setColour (theme.getColour (0.3f));
-            g.setFont (theme.getFont (10.0f));
-            g.drawText (getName(), getLocalBounds(), juce::Justification::centred, false);
-        }
-        PhosphorTheme& theme;
-    };
-
     void restoreMainView();
     void captureBlurredBackdrop();
     void updateResizeLimits();
@@ -93,18 +79,22 @@ private:
     void applyThemeChoice (PhosphorThemeType type);
     void applyBrightness (float offset);
     void storeWindowSize();
+    void afterLoudnessRefresh();
 
     PluginProcessor& processor;
     PhosphorTheme theme;
     PhosphorLookAndFeel lookAndFeel;
     std::unique_ptr<EditorPreferences> preferences;
+    ValueTabChain tabChain;
+    LoudnessPanelRefresh loudnessRefresh;
     HeaderBar header;
-    ReservedArea metering;
-    ReservedArea controls;
+    MeteringRegion metering;
+    ControlsRow controls;
     UtilityRow utilityRow;
     TooltipStrip tooltipStrip;
     VersionWindowGui aboutWindow;
-    ReservedArea presetManager;
+    MPresetManager presetManager;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> trimAttachment;
     std::optional<juce::Rectangle<int>> currentDisplay;
     juce::Image blurredBackdrop;
     UserGuides guides;

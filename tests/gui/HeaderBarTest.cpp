@@ -1,6 +1,6 @@
 #include "support/GuiTestRig.h"
 
-#include "gui/ChannelLayoutText.h"
+#include "gui/controls/LoudnessPanelRefresh.h"
 #include "gui/HeaderBar.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +30,10 @@ struct HeaderFixture
     juce::Array<PhosphorThemeType> themeChoices;
     juce::Array<float> brightness;
     juce::StringArray hover, calls;
-    HeaderBar bar{theme, [this] (PhosphorThemeType t)
-                  { themeChoices.add (t); },
-                  [this] (float x)
-                  { brightness.add (x); }};
+    HeaderBar bar { theme, [this] (PhosphorThemeType t)
+                    { themeChoices.add (t); },
+                    [this] (float x)
+                    { brightness.add (x); } };
 };
 
 /** Every item of a menu and its sub-menus as "path=ID". */
@@ -50,28 +50,28 @@ void listItems (const juce::PopupMenu& menu, const juce::String& path, juce::Str
             out.add (path + item.text + "=" + juce::String (item.itemID));
     }
 }
-} // namespace
+}   // namespace
 
 TEST (HeaderBar, ThemeSwitchSplitsAtWMinus102AndIgnoresTheSelectedSegment)
 {
     HeaderFixture f;
     const int W = 760;
 
-    GuiTestRig::click (f.bar, {(float) (W - 102), 17.0f}); // amber is already selected
+    GuiTestRig::click (f.bar, { (float) (W - 102), 17.0f });   // amber is already selected
     EXPECT_TRUE (f.themeChoices.isEmpty());
 
-    GuiTestRig::click (f.bar, {(float) (W - 103), 17.0f});
+    GuiTestRig::click (f.bar, { (float) (W - 103), 17.0f });
     ASSERT_EQ (f.themeChoices.size(), 1);
     EXPECT_EQ (f.themeChoices[0], PhosphorThemeType::P1Green);
     EXPECT_EQ (f.theme.getType(), PhosphorThemeType::P3Amber) << "the bar leaves the change to the editor";
 
     f.theme.setType (PhosphorThemeType::P1Green);
-    GuiTestRig::click (f.bar, {(float) (W - 102), 17.0f});
+    GuiTestRig::click (f.bar, { (float) (W - 102), 17.0f });
     ASSERT_EQ (f.themeChoices.size(), 2);
     EXPECT_EQ (f.themeChoices[1], PhosphorThemeType::P3Amber);
 
-    GuiTestRig::click (f.bar, {(float) (W - 42), 17.0f}); // just outside the switch
-    GuiTestRig::click (f.bar, {(float) (W - 150), 5.0f});
+    GuiTestRig::click (f.bar, { (float) (W - 42), 17.0f });   // just outside the switch
+    GuiTestRig::click (f.bar, { (float) (W - 150), 5.0f });
     EXPECT_EQ (f.themeChoices.size(), 2);
 }
 
@@ -87,45 +87,45 @@ TEST (HeaderBar, HelpTextsByArea)
     EXPECT_EQ (f.bar.getBrightnessSlider().getBounds(), juce::Rectangle<int> (472, 6, 110, 22));
 
     const std::pair<juce::Point<int>, juce::String> cases[] = {
-        {{2, 17}, {}},
-        {{3, 17}, title},
-        {{200, 17}, title},
-        {{222, 33}, title},
-        {{227, 17}, {}},
-        {{228, 17}, layout},
-        {{307, 17}, layout},
-        {{308, 17}, {}},
-        {{472, 6}, bright},
-        {{581, 27}, bright},
-        {{471, 17}, {}},
-        {{598, 6}, themes},
-        {{717, 27}, themes},
-        {{718, 17}, {}},
-        {{726, 5}, {}},
-        {{726, 6}, menu},
-        {{751, 27}, menu},
-        {{752, 17}, {}},
+        { { 2, 17 }, {} },
+        { { 3, 17 }, title },
+        { { 200, 17 }, title },
+        { { 222, 33 }, title },
+        { { 227, 17 }, {} },
+        { { 228, 17 }, layout },
+        { { 307, 17 }, layout },
+        { { 308, 17 }, {} },
+        { { 472, 6 }, bright },
+        { { 581, 27 }, bright },
+        { { 471, 17 }, {} },
+        { { 598, 6 }, themes },
+        { { 717, 27 }, themes },
+        { { 718, 17 }, {} },
+        { { 726, 5 }, {} },
+        { { 726, 6 }, menu },
+        { { 751, 27 }, menu },
+        { { 752, 17 }, {} },
     };
     for (const auto& [p, text] : cases)
         EXPECT_EQ (f.bar.helpTextAt (p), text) << p.toString();
 
     f.bar.layoutText = {};
-    EXPECT_EQ (f.bar.helpTextAt ({250, 17}), juce::String());
+    EXPECT_EQ (f.bar.helpTextAt ({ 250, 17 }), juce::String());
 
     // Over the slider the event comes from the slider in its own coordinates.
     auto& slider = f.bar.getBrightnessSlider();
-    f.bar.mouseMove (GuiTestRig::mouseEvent (slider, {10.0f, 10.0f}));
-    f.bar.mouseExit (GuiTestRig::mouseEvent (slider, {200.0f, 10.0f}));
+    f.bar.mouseMove (GuiTestRig::mouseEvent (slider, { 10.0f, 10.0f }));
+    f.bar.mouseExit (GuiTestRig::mouseEvent (slider, { 200.0f, 10.0f }));
     EXPECT_EQ (f.hover.joinIntoString ("|"), bright + "|");
 }
 
 TEST (HeaderBar, SmallBarsKeepAMenuButtonAndGiveTheSliderNoNegativeWidth)
 {
     HeaderFixture f;
-    f.bar.setSize (300, 20); // h' = 24: a 12-unit button from y 4
-    EXPECT_TRUE (f.bar.helpTextAt ({280, 4}).startsWith ("Open the menu"));
-    EXPECT_TRUE (f.bar.helpTextAt ({280, 15}).startsWith ("Open the menu"));
-    EXPECT_FALSE (f.bar.helpTextAt ({280, 16}).startsWith ("Open the menu"));
+    f.bar.setSize (300, 20);   // h' = 24: a 12-unit button from y 4
+    EXPECT_TRUE (f.bar.helpTextAt ({ 280, 4 }).startsWith ("Open the menu"));
+    EXPECT_TRUE (f.bar.helpTextAt ({ 280, 15 }).startsWith ("Open the menu"));
+    EXPECT_FALSE (f.bar.helpTextAt ({ 280, 16 }).startsWith ("Open the menu"));
 
     f.bar.setSize (16, 34);
     EXPECT_EQ (f.bar.getBrightnessSlider().getWidth(), 0);
@@ -135,7 +135,7 @@ TEST (HeaderBar, SmallBarsKeepAMenuButtonAndGiveTheSliderNoNegativeWidth)
 TEST (HeaderBar, MenuItemsAndTheirActions)
 {
     HeaderFixture f;
-    GuiTestRig::click (f.bar, {740.0f, 17.0f});
+    GuiTestRig::click (f.bar, { 740.0f, 17.0f });
     ASSERT_EQ (f.seams.menus.size(), 1u);
 
     juce::StringArray items;
@@ -144,7 +144,7 @@ TEST (HeaderBar, MenuItemsAndTheirActions)
                "About=1|-|Manuals>Quick Guides=4|Manuals>EN>Dark=8|Manuals>EN>Print=9|Manuals>DE>Dark=10|"
                "Manuals>DE>Print=11|Manuals>JA>Dark=12|Manuals>JA>Print=13|Open Preset Folder=14|Set Default Size=15");
 
-    for (int id : {1, 4, 8, 9, 10, 11, 12, 13, 14, 15, 0, 2, 99})
+    for (int id : { 1, 4, 8, 9, 10, 11, 12, 13, 14, 15, 0, 2, 99 })
         f.seams.chooseMenuItem (id);
 
     EXPECT_EQ (f.calls.joinIntoString (","), "about,manual 8,manual 9,manual 10,manual 11,manual 12,manual 13,folder,size");
@@ -175,30 +175,16 @@ TEST (HeaderBar, BrightnessSliderReportsMovesAndReturnsToZero)
     auto& slider = f.bar.getBrightnessSlider();
     slider.setValue (-0.5, juce::sendNotificationSync);
     EXPECT_EQ (f.brightness.getLast(), -0.5f);
-    GuiTestRig::doubleClick (slider, {50.0f, 10.0f});
+    GuiTestRig::doubleClick (slider, { 50.0f, 10.0f });
     EXPECT_EQ (f.brightness.getLast(), 0.0f);
 }
 
-TEST (ChannelLayoutText, NamesAndCounts)
+TEST (HeaderBar, LayoutTextsOfUnnamedLayouts)
 {
     using Set = juce::AudioChannelSet;
-    const std::tuple<Set, int, const char*> cases[] = {
-        {Set::disabled(), 0, "-"},
-        {Set::mono(), 0, "MONO"},
-        {Set::stereo(), 0, "STEREO"},
-        {Set::createLCR(), 0, "LCR"},
-        {Set::quadraphonic(), 0, "QUAD"},
-        {Set::create5point1(), 1, "5.1"},
-        {Set::create7point1(), 1, "7.1"},
-        {Set::create5point1point4(), 1, "5.1.4"},
-        {Set::create7point1point4(), 1, "7.1.4"},
-        {Set::create9point1point6(), 1, "9.1.6"},
-        {Set::discreteChannels (16), 0, "16.0 (16ch)"},
-        {Set::create6point0(), 0, "6.0 (6ch)"},
-        {Set::discreteChannels (8), 2, "6.2 (8ch)"},
-    };
-    for (const auto& [set, lfe, text] : cases)
-        EXPECT_EQ (ChannelLayoutText::describe (set, lfe), juce::String (text)) << set.getDescription();
+    EXPECT_EQ (LoudnessPanelRefresh::layoutNameOf (Set::create6point0(), 0), "6.0 (6ch)");
+    EXPECT_EQ (LoudnessPanelRefresh::layoutNameOf (Set::discreteChannels (16), 0), "16.0 (16ch)");
+    EXPECT_EQ (LoudnessPanelRefresh::layoutNameOf (Set::create9point1point6(), 1), "9.1.6");
 }
 
 TEST (HeaderBar, Snapshot)
@@ -208,5 +194,5 @@ TEST (HeaderBar, Snapshot)
     auto amber = GuiTestRig::paint (f.bar, 2.0f);
     f.theme.setType (PhosphorThemeType::P1Green);
     auto green = GuiTestRig::paint (f.bar, 2.0f);
-    GuiTestRig::saveSnapshot (GuiTestRig::sideBySide ({amber, green}, juce::Colours::black), "header-bar");
+    GuiTestRig::saveSnapshot (GuiTestRig::sideBySide ({ amber, green }, juce::Colours::black), "header-bar");
 }

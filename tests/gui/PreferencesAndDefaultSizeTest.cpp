@@ -136,6 +136,8 @@ TEST_F (EditorTest, OpenPresetFolderOnlyWhenItExists)
 {
     auto processor = ProcessorHarness::make();
     auto editor = openEditor (*processor);
+    presetsRoot().deleteRecursively();
+    seams.openedFiles.clear();
     editor->openPresetFolder();
     EXPECT_TRUE (seams.openedFiles.empty());
 
