@@ -2,11 +2,11 @@
 
 #include "DemoProgramme.h"
 
-DemoPlayer::DemoPlayer (juce::AudioProcessor& p, int size)
-    : juce::Thread ("demo player")
-    , processor (p)
-    , blockSize (size)
-    , programme (DemoProgramme::generate())
+DemoPlayer::DemoPlayer (juce::AudioProcessor& p, int size) :
+    juce::Thread ("demo player"),
+    processor (p),
+    blockSize (size),
+    programme (DemoProgramme::generate())
 {
 }
 
@@ -80,7 +80,7 @@ void DemoPlayer::run()
     const double startMs = juce::Time::getMillisecondCounterHiRes();
     int position = 0;
 
-    for (int n = 0; !threadShouldExit(); ++n)
+    for (int n = 0; ! threadShouldExit(); ++n)
     {
         fill (block, position);
         position = (position + blockSize) % programme.getNumSamples();

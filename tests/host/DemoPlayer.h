@@ -27,5 +27,5 @@ private:
     juce::AudioProcessor& processor;
     const int blockSize;
     juce::AudioBuffer<float> programme;
-    std::atomic<int> played{0};
+    std::atomic<int> played { 0 };
 };

@@ -16,7 +16,7 @@ namespace
 {
 double cpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1.0e-6 + (double) usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1.0e-6;
 }
@@ -47,12 +47,12 @@ int screenshots (const juce::File& dir)
         auto processor = makeProcessor (juce::AudioChannelSet::stereo());
         DemoPlayer player (*processor);
         player.start();
-        pump (11000); // into the loud section, with loudness readings settled
+        pump (11000);   // into the loud section, with loudness readings settled
 
-        for (int theme : {0, 1})
+        for (int theme : { 0, 1 })
         {
             home.writeTheme (theme);
-            for (int width : {780, 1170})
+            for (int width : { 780, 1170 })
             {
                 processor->setExtraProperty (width, "vd_t73_wwidth");
                 EditorWindow window (*processor);
@@ -88,8 +88,8 @@ int screenshots (const juce::File& dir)
         }
     }
 
-    for (const auto& [layout, name, reference51] : {std::tuple{juce::AudioChannelSet::create5point1(), "layout-5.1", false},
-                                                    std::tuple{juce::AudioChannelSet::create7point1point4(), "layout-7.1.4-ref-5.1", true}})
+    for (const auto& [layout, name, reference51] : { std::tuple { juce::AudioChannelSet::create5point1(), "layout-5.1", false },
+                                                     std::tuple { juce::AudioChannelSet::create7point1point4(), "layout-7.1.4-ref-5.1", true } })
     {
         auto processor = makeProcessor (layout);
         if (reference51)
@@ -116,7 +116,7 @@ int measure (int seconds)
     const double audioOnly = cpuPercentOver (seconds);
     std::cout << "demo playing, no editor:     " << juce::String (audioOnly, 1) << " % of one core\n";
 
-    for (int width : {780, 1170})
+    for (int width : { 780, 1170 })
     {
         processor->setExtraProperty (width, "vd_t73_wwidth");
         EditorWindow window (*processor);
@@ -142,7 +142,7 @@ int measure (int seconds)
               << juce::String (total / openings, 1) << " ms, worst " << juce::String (worst, 1) << " ms\n";
     return 0;
 }
-} // namespace
+}   // namespace
 
 int main (int argc, char** argv)
 {

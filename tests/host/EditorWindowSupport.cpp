@@ -64,11 +64,11 @@ int distinctColours (const juce::Image& image)
 }
 
 //==============================================================================
-IsolatedHome::IsolatedHome()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("olvex-window-home", {}, false))
+IsolatedHome::IsolatedHome() :
+    folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("olvex-window-home", {}, false))
 {
     folder.createDirectory();
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+    for (const char* variable : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS" })
     {
         saved.set (variable, juce::SystemStats::getEnvironmentVariable (variable, "\x01"));
     }
@@ -110,9 +110,9 @@ void IsolatedHome::writeTheme (int theme) const
 }
 
 //==============================================================================
-EditorWindow::EditorWindow (PluginProcessor& processor, juce::Point<int> position)
-    : juce::DocumentWindow ("T73 Olvex", juce::Colours::black, juce::DocumentWindow::closeButton)
-    , constructionStartMs (juce::Time::getMillisecondCounterHiRes())
+EditorWindow::EditorWindow (PluginProcessor& processor, juce::Point<int> position) :
+    juce::DocumentWindow ("T73 Olvex", juce::Colours::black, juce::DocumentWindow::closeButton),
+    constructionStartMs (juce::Time::getMillisecondCounterHiRes())
 {
     editor.reset (dynamic_cast<PluginEditor*> (processor.createEditorIfNeeded()));
     jassert (editor != nullptr);
@@ -144,4 +144,4 @@ void EditorWindow::Holder::childBoundsChanged (juce::Component* child)
     if (child != nullptr)
         setSize (child->getWidth(), child->getHeight());
 }
-} // namespace EditorWindowSupport
+}   // namespace EditorWindowSupport

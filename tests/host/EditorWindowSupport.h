@@ -46,7 +46,7 @@ struct IsolatedHome
 class EditorWindow : public juce::DocumentWindow
 {
 public:
-    explicit EditorWindow (PluginProcessor& processor, juce::Point<int> position = {40, 40});
+    explicit EditorWindow (PluginProcessor& processor, juce::Point<int> position = { 40, 40 });
     ~EditorWindow() override;
 
     PluginEditor& getEditor() { return *editor; }
@@ -68,4 +68,4 @@ private:
     std::unique_ptr<PluginEditor> editor;
     Holder holder;
 };
-} // namespace EditorWindowSupport
+}   // namespace EditorWindowSupport

@@ -37,7 +37,7 @@ void checkInstance (juce::AudioPluginInstance& plugin, juce::AudioPluginFormat& 
 {
     EXPECT_EQ (plugin.getName(), "T73 Olvex");
 
-    for (const char* name : {"Gain", "Composure", "Grip", "Energy", "Foresight", "Ceiling", "Trim", "Bypass", "Match"})
+    for (const char* name : { "Gain", "Composure", "Grip", "Energy", "Foresight", "Ceiling", "Trim", "Bypass", "Match" })
         EXPECT_NE (findParameter (plugin, name), nullptr) << name;
     EXPECT_EQ (findParameter (plugin, "Gain Reduction") != nullptr, expectGainReductionMeter);
 
@@ -89,7 +89,7 @@ void checkInstance (juce::AudioPluginInstance& plugin, juce::AudioPluginFormat& 
     ASSERT_NE (trim2, nullptr);
     EXPECT_NEAR (trim2->getValue(), trim->getValue(), 1.0e-4);
 }
-} // namespace
+}   // namespace
 
 TEST (HostLoad, Vst3)
 {
@@ -118,8 +118,8 @@ namespace
 class AudioRunner
 {
 public:
-    explicit AudioRunner (juce::AudioPluginInstance& p)
-        : plugin (p)
+    explicit AudioRunner (juce::AudioPluginInstance& p) :
+        plugin (p)
     {
         plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
         plugin.prepareToPlay (48000.0, 512);
@@ -134,7 +134,7 @@ public:
         plugin.releaseResources();
     }
 
-    std::atomic<int> blocks{0};
+    std::atomic<int> blocks { 0 };
 
 private:
     void run()
@@ -156,14 +156,14 @@ private:
     }
 
     juce::AudioPluginInstance& plugin;
-    std::atomic<bool> running{true};
+    std::atomic<bool> running { true };
     std::thread thread;
 };
 
 struct PluginWindow : juce::DocumentWindow
 {
-    explicit PluginWindow (juce::AudioProcessorEditor* editor)
-        : juce::DocumentWindow ("T73 Olvex", juce::Colours::black, juce::DocumentWindow::closeButton)
+    explicit PluginWindow (juce::AudioProcessorEditor* editor) :
+        juce::DocumentWindow ("T73 Olvex", juce::Colours::black, juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar (true);
         setContentOwned (editor, true);
@@ -192,20 +192,21 @@ void openAndCloseEditors (juce::AudioPluginInstance& plugin, bool hostResizes)
     {
         auto* editor = plugin.createEditorIfNeeded();
         ASSERT_NE (editor, nullptr) << cycle;
+        if (cycle == 1)
+        {
+            // Before the window manager has had a say (matchbox gives windows the whole screen).
+            EXPECT_EQ (editor->getWidth(), 780);
+            EXPECT_EQ (editor->getHeight(), 577);
+        }
         {
             PluginWindow window (editor);
             pump (cycle == 1 ? 500 : 100);
             EXPECT_TRUE (editor->isShowing()) << cycle;
-            if (cycle == 1)
-            {
-                EXPECT_EQ (editor->getWidth(), 780);
-                EXPECT_EQ (editor->getHeight(), 577);
-            }
 
             if (hostResizes)
             {
-                for (const auto request : {juce::Rectangle<int> (100, 100), juce::Rectangle<int> (4000, 4000),
-                                           juce::Rectangle<int> (1170, 866)})
+                for (const auto request : { juce::Rectangle<int> (100, 100), juce::Rectangle<int> (4000, 4000),
+                                            juce::Rectangle<int> (1170, 866) })
                 {
                     editor->setSize (request.getWidth(), request.getHeight());
                     pump (80);
@@ -215,6 +216,11 @@ void openAndCloseEditors (juce::AudioPluginInstance& plugin, bool hostResizes)
                     EXPECT_LE (editor->getHeight(), 972) << cycle;
                 }
             }
+
+            // JUCE 7.0.5's XEmbed host code answers a ConfigureNotify with an asynchronous call
+            // that holds a plain pointer to itself; let those calls run before the window goes.
+            window.setVisible (false);
+            pump (150);
         }
         pump (50);
         EXPECT_EQ (plugin.getActiveEditor(), nullptr) << cycle;
@@ -223,7 +229,7 @@ void openAndCloseEditors (juce::AudioPluginInstance& plugin, bool hostResizes)
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
     EXPECT_GT (audio.blocks.load(), 20);
 }
-} // namespace
+}   // namespace
 
 TEST (HostEditor, Vst3)
 {

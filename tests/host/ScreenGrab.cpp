@@ -12,8 +12,8 @@ namespace
 {
     struct Connection
     {
-        Connection()
-            : display (XOpenDisplay (nullptr))
+        Connection() :
+            display (XOpenDisplay (nullptr))
         {
         }
         ~Connection()
@@ -61,7 +61,7 @@ namespace
         {
             ::Window root, parent, *children = nullptr;
             unsigned int count = 0;
-            if (!XQueryTree (d, w, &root, &parent, &children, &count))
+            if (! XQueryTree (d, w, &root, &parent, &children, &count))
                 return w;
             if (children != nullptr)
                 XFree (children);
@@ -74,14 +74,14 @@ namespace
     juce::Rectangle<int> boundsOf (::Display* d, ::Window w)
     {
         XWindowAttributes a;
-        if (!XGetWindowAttributes (d, w, &a))
+        if (! XGetWindowAttributes (d, w, &a))
             return {};
         int x = 0, y = 0;
         ::Window child;
         XTranslateCoordinates (d, w, DefaultRootWindow (d), 0, 0, &x, &y, &child);
-        return {x, y, a.width, a.height};
+        return { x, y, a.width, a.height };
     }
-} // namespace
+}   // namespace
 
 juce::Image area (juce::Rectangle<int> r)
 {
@@ -92,7 +92,7 @@ juce::Image area (juce::Rectangle<int> r)
     const auto root = DefaultRootWindow (c.display);
     XWindowAttributes rootAttributes;
     XGetWindowAttributes (c.display, root, &rootAttributes);
-    r = r.getIntersection ({0, 0, rootAttributes.width, rootAttributes.height});
+    r = r.getIntersection ({ 0, 0, rootAttributes.width, rootAttributes.height });
     if (r.isEmpty())
         return {};
 
@@ -143,7 +143,7 @@ bool requestClose (const juce::String& title)
     if (w == 0)
         return false;
 
-    XEvent event{};
+    XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
     event.xclient.message_type = XInternAtom (c.display, "WM_PROTOCOLS", False);
@@ -164,4 +164,4 @@ bool savePng (const juce::Image& image, const juce::File& file)
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
-} // namespace ScreenGrab
+}   // namespace ScreenGrab

@@ -20,4 +20,4 @@ juce::Rectangle<int> findWindowByTitle (const juce::String& title);
 bool requestClose (const juce::String& title);
 
 bool savePng (const juce::Image& image, const juce::File& file);
-} // namespace ScreenGrab
+}   // namespace ScreenGrab
