@@ -6,6 +6,8 @@
 #include "EditorWindowSupport.h"
 #include "ScreenGrab.h"
 
+#include "presets/PresetLocations.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -41,6 +43,7 @@ void save (const juce::Image& image, const juce::File& dir, const juce::String& 
 int screenshots (const juce::File& dir)
 {
     IsolatedHome home;
+    PresetLocations::setStartFromDefaultPreset (true); // a fresh user's library: the Default preset
     dir.createDirectory();
 
     {
@@ -84,6 +87,11 @@ int screenshots (const juce::File& dir)
         {
             EditorWindow window (*processor);
             pump (1500);
+            auto& presets = window.getEditor().getPresetManager();
+            for (const char* name : { "Broadcast -23", "Club Master", "Streaming -14" })
+                presets.getStorage().saveAsNewPreset (name);
+            presets.setBrowserOpen (true);
+            pump (800);
             save (ScreenGrab::area (ScreenGrab::screenArea (window.getEditor())), dir, "preset-browser");
         }
     }
