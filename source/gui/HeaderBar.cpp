@@ -31,6 +31,10 @@ HeaderBar::HeaderBar (PhosphorTheme& t, std::function<void (PhosphorThemeType)> 
 
 HeaderBar::~HeaderBar()
 {
+    // A menu is closed with its bar (JUCE notices a lost target only when the mouse moves).
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     brightnessSlider.removeMouseListener (this);
     theme.removeListener (this);
 }
@@ -243,10 +247,14 @@ void HeaderBar::openMenu()
     // The bar is the menu's target, so the menu goes when the bar goes; the safe pointer makes a
     // result that still arrives afterwards harmless.
     auto options = juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (area);
+    menuOpen = true;
     GuiSeams::get().showPopupMenu (menu, options, [safeThis = juce::Component::SafePointer<HeaderBar> (this)] (int itemId)
                                    {
         if (auto* bar = safeThis.getComponent())
-            bar->handleMenuResult (itemId); });
+        {
+            bar->menuOpen = false;
+            bar->handleMenuResult (itemId);
+        } });
 }
 
 void HeaderBar::handleMenuResult (int itemId)

@@ -80,6 +80,7 @@ private:
     std::function<void (PhosphorThemeType)> onThemeChange;
     std::function<void (float)> onBrightnessChange;
     MenuLookAndFeel menuLookAndFeel;
+    bool menuOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

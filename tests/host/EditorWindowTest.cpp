@@ -83,17 +83,16 @@ TEST (EditorWindow, TheHeaderMenuGoesWithTheEditor)
 
     auto window = std::make_unique<EditorWindow> (*processor);
     pump (300);
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     window->getEditor().getHeader().openMenu();
     pump (300);
-    EXPECT_NE (juce::PopupMenu::dismissAllActiveMenus(), false) << "a real menu was open";
+    ASSERT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "a real menu window is open";
 
-    window->getEditor().getHeader().openMenu();
-    pump (300);
-    window.reset();   // the host closes the editor while its menu is open
+    window.reset(); // the host closes the editor while its menu is open
     pump (400);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore - 1) << "the menu went with the editor";
     juce::PopupMenu::dismissAllActiveMenus();
     pump (100);
-    SUCCEED();
 }
 
 TEST (Standalone, OpensTheFullEditorAndClosesCleanly)
