@@ -57,13 +57,17 @@ add_test (NAME EditorWindow.RealWindowsUnderXvfb
                   --snapshots "${CMAKE_BINARY_DIR}/gui-snapshots")
 set_tests_properties (EditorWindow.RealWindowsUnderXvfb PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
-add_test (NAME HostLoad.EditorsInJuceHostsUnderXvfb
-          COMMAND ${OLVEX_WITH_DISPLAY} $<TARGET_FILE:olvex_host_tests>
-                  "${OLVEX_ARTEFACTS}/VST3/T73 Olvex.vst3"
-                  "${OLVEX_ARTEFACTS}/LV2/T73 Olvex.lv2"
-                  --gtest_filter=HostEditor.*)
-set_tests_properties (HostLoad.EditorsInJuceHostsUnderXvfb PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
-                      ENVIRONMENT "OLVEX_PRESETS_ROOT=${CMAKE_BINARY_DIR}/host-test-presets")
+# One process per format: JUCE 7.0.5's XEmbed host code can leave the next format's window an
+# X error after the first has closed its windows, which would end the process.
+foreach (format Vst3 Lv2)
+    add_test (NAME HostLoad.EditorInJuce${format}HostUnderXvfb
+              COMMAND ${OLVEX_WITH_DISPLAY} $<TARGET_FILE:olvex_host_tests>
+                      "${OLVEX_ARTEFACTS}/VST3/T73 Olvex.vst3"
+                      "${OLVEX_ARTEFACTS}/LV2/T73 Olvex.lv2"
+                      --gtest_filter=HostEditor.${format})
+    set_tests_properties (HostLoad.EditorInJuce${format}HostUnderXvfb PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
+                          ENVIRONMENT "OLVEX_PRESETS_ROOT=${CMAKE_BINARY_DIR}/host-test-presets")
+endforeach()
 
 add_test (NAME Install.UserInstallPutsEverythingInPlace
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/check_install.sh" "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
