@@ -19,8 +19,8 @@ juce::Colour themeColour (const PhosphorTheme* theme, float level, juce::Colour 
     return theme != nullptr ? theme->getColour (level) : withoutTheme;
 }
 
-ButtonLAF::ButtonLAF (int type)
-    : iconType (type)
+ButtonLAF::ButtonLAF (int type) :
+    iconType (type)
 {
 }
 
@@ -62,7 +62,7 @@ void ButtonLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
     const bool state = useDownState ? button.isDown() : button.getToggleState();
     // The arrows carry no state: they light while pressed.
     const bool lit = useDownState ? state : (state != down);
-    const float t = button.isEnabled() ? 1.0f : 0.4f; // isEnabled() is false when a parent is disabled
+    const float t = button.isEnabled() ? 1.0f : 0.4f;   // isEnabled() is false when a parent is disabled
 
     const float w = (float) button.getWidth(), h = (float) button.getHeight();
     const float wInner = juce::jmax (0.0f, w - 2.0f), hInner = juce::jmax (0.0f, h - 2.0f);
@@ -140,4 +140,4 @@ void ButtonLAF::timerCallback (int timerID)
         button->repaint();
     }
 }
-} // namespace LAFs
+}   // namespace LAFs

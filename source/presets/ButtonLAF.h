@@ -68,4 +68,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ButtonLAF)
 };
-} // namespace LAFs
+}   // namespace LAFs

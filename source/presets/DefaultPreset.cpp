@@ -40,8 +40,8 @@ juce::Array<juce::File> findInRoot (const juce::File& root)
     juce::Array<juce::File> found;
 
     if (root.isDirectory())
-        for (const auto& file : root.findChildFiles (juce::File::findFiles, false, juce::String ("*") + PresetFile::extension))
-            if (PresetFile::isDefaultPreset (file) && file.getFileNameWithoutExtension().isNotEmpty())
+        for (const auto& file : root.findChildFiles (juce::File::findFiles, false, "*"))
+            if (PresetFile::hasPresetExtension (file) && PresetFile::isDefaultPreset (file))
                 found.add (file);
 
     return found;

@@ -1,6 +1,6 @@
 #include "FileSafety.h"
 
-#if !JUCE_WINDOWS
+#if ! JUCE_WINDOWS
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,14 +12,14 @@
 
 namespace FileSafety
 {
-#if !JUCE_WINDOWS
+#if ! JUCE_WINDOWS
 namespace
 {
     const char* raw (const juce::File& f)
     {
         return f.getFullPathName().toRawUTF8();
     }
-} // namespace
+}   // namespace
 
 bool isRegularFile (const juce::File& file)
 {
@@ -41,7 +41,7 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 {
     struct stat ia
     {
-    }, ib{};
+    }, ib {};
     return ::stat (raw (a), &ia) == 0 && ::stat (raw (b), &ib) == 0 && ia.st_dev == ib.st_dev && ia.st_ino == ib.st_ino;
 }
 
@@ -51,13 +51,13 @@ juce::File resolved (const juce::File& file)
     juce::StringArray missing;
     auto existing = file;
 
-    while (!existing.exists() && existing.getParentDirectory() != existing)
+    while (! existing.exists() && existing.getParentDirectory() != existing)
     {
         missing.insert (0, existing.getFileName());
         existing = existing.getParentDirectory();
     }
 
-    char buffer[PATH_MAX]{};
+    char buffer[PATH_MAX] {};
 
     if (::realpath (raw (existing), buffer) == nullptr)
         return file;
@@ -82,7 +82,7 @@ bool renameNoReplace (const juce::File& source, const juce::File& target)
 
     // A hard link fails when the target exists; folders and file systems without links fall back
     // to a checked rename.
-    if (isRegularFile (source) && !isLink (source))
+    if (isRegularFile (source) && ! isLink (source))
     {
         if (::link (raw (source), raw (target)) == 0)
             return ::unlink (raw (source)) == 0 || (::unlink (raw (target)), false);
@@ -136,7 +136,7 @@ juce::File resolved (const juce::File& file)
 bool renameNoReplace (const juce::File& source, const juce::File& target)
 {
     // MoveFileEx without MOVEFILE_REPLACE_EXISTING refuses an existing target.
-    return !target.exists() && source.moveFileTo (target);
+    return ! target.exists() && source.moveFileTo (target);
 }
 #endif
 
@@ -148,18 +148,18 @@ bool isInsideOrSame (const juce::File& child, const juce::File& folder)
 
 bool copyFileNoReplace (const juce::File& source, const juce::File& target)
 {
-    if (target.exists() || isLink (target) || !isRegularFile (source))
+    if (target.exists() || isLink (target) || ! isRegularFile (source))
         return false;
 
     const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".copy" + juce::String (juce::Random::getSystemRandom().nextInt (1000000)));
 
-    if (!source.copyFileTo (temporary))
+    if (! source.copyFileTo (temporary))
     {
         temporary.deleteFile();
         return false;
     }
 
-    if (!renameNoReplace (temporary, target))
+    if (! renameNoReplace (temporary, target))
     {
         temporary.deleteFile();
         return false;
@@ -170,7 +170,7 @@ bool copyFileNoReplace (const juce::File& source, const juce::File& target)
 
 bool copyFolderNoReplace (const juce::File& source, const juce::File& target)
 {
-    if (target.exists() || isLink (target) || !source.isDirectory() || !target.createDirectory())
+    if (target.exists() || isLink (target) || ! source.isDirectory() || ! target.createDirectory())
         return false;
 
     bool ok = true;
@@ -193,19 +193,25 @@ bool copyFolderNoReplace (const juce::File& source, const juce::File& target)
 
 bool moveNoReplace (const juce::File& source, const juce::File& target)
 {
-    if (target.exists() || isLink (target) || !(source.exists() || isLink (source)))
+    if (target.exists() || isLink (target) || ! (source.exists() || isLink (source)))
         return false;
 
     if (renameNoReplace (source, target))
         return true;
 
+#if ! JUCE_WINDOWS
+    // Only another file system is worth a copy; any other refusal stands.
+    if (errno != EXDEV)
+        return false;
+#endif
+
     if (target.exists())
         return false;
 
     // Another file system: copy, then remove the source only when the copy is complete.
-    if (source.isDirectory() && !isLink (source))
+    if (source.isDirectory() && ! isLink (source))
     {
-        if (!copyFolderNoReplace (source, target))
+        if (! copyFolderNoReplace (source, target))
         {
             target.deleteRecursively (false);
             return false;
@@ -238,10 +244,10 @@ juce::Array<juce::File> findFilesRecursively (const juce::File& folder, const ju
 
         if (entry.isDirectory())
         {
-            if (!isLink (child))
+            if (! isLink (child))
                 found.addArray (findFilesRecursively (child, wildcard));
         }
-        else if (child.getFileName().matchesWildcard (wildcard, !juce::File::areFileNamesCaseSensitive()))
+        else if (child.getFileName().matchesWildcard (wildcard, ! juce::File::areFileNamesCaseSensitive()))
         {
             found.add (child);
         }
@@ -249,4 +255,4 @@ juce::Array<juce::File> findFilesRecursively (const juce::File& folder, const ju
 
     return found;
 }
-} // namespace FileSafety
+}   // namespace FileSafety

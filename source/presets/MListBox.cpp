@@ -5,8 +5,8 @@
 #include "PresetStorage.h"
 #include "gui/PhosphorTheme.h"
 
-MListBoxModel::MListBoxModel (PresetStorage& s)
-    : storage (s)
+MListBoxModel::MListBoxModel (PresetStorage& s) :
+    storage (s)
 {
 }
 
@@ -25,7 +25,7 @@ juce::Rectangle<int> MListBoxModel::starArea (int h)
 {
     const int pad = h / 8 >= 3 ? h / 8 : 2;
     const int side = h - 2 * pad >= 15 ? h - 2 * pad : 14;
-    return {pad, pad, side, side};
+    return { pad, pad, side, side };
 }
 
 void MListBoxModel::paintListBoxItem (int row, juce::Graphics& g, int w, int h, bool selected)
@@ -120,8 +120,8 @@ juce::var MListBoxModel::getDragSourceDescription (const juce::SparseSet<int>& r
 }
 
 //==============================================================================
-MListBox::MListBox (MListBoxModel& rowModel)
-    : juce::ListBox ("File List", &rowModel)
+MListBox::MListBox (MListBoxModel& rowModel) :
+    juce::ListBox ("File List", &rowModel)
 {
     rowModel.setListBox (this);
     setMultipleSelectionEnabled (false);

@@ -27,6 +27,8 @@ public:
     static juce::Rectangle<int> starArea (int rowHeight);
 
     int getNumRows() override;
+    /** What a screen reader says for a row: the preset's name. */
+    juce::String getNameForRow (int row) override { return fileAt (row).getFileNameWithoutExtension(); }
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;

@@ -15,8 +15,8 @@ class MPresetManager::Feedback : public PresetReporter,
                                  public PresetConfirmation
 {
 public:
-    explicit Feedback (MPresetManager& o)
-        : owner (o)
+    explicit Feedback (MPresetManager& o) :
+        owner (o)
     {
     }
     ~Feedback() override { closeAlerts(); }
@@ -73,21 +73,21 @@ juce::String leafName (PluginProcessor& processor)
 {
     return PresetNames::displayNameFor (processor.getExtraPropertyValue ("EXTRA", ExtraIds::presetName).toString());
 }
-} // namespace
+}   // namespace
 
-MPresetManager::MPresetManager (PluginProcessor& p)
-    : MPresetManager (p, PresetLocations::presetsRoot(),
-                      PresetLocations::settingsFileFor (PresetLocations::presetSettingsOptions()))
+MPresetManager::MPresetManager (PluginProcessor& p) :
+    MPresetManager (p, PresetLocations::presetsRoot(),
+                    PresetLocations::settingsFileFor (PresetLocations::presetSettingsOptions()))
 {
 }
 
-MPresetManager::MPresetManager (PluginProcessor& p, const juce::File& presetsRoot, const juce::File& settingsFile)
-    : processor (p)
-    , feedback (std::make_unique<Feedback> (*this))
-    , favourites (settingsFile)
-    , storage (p, presetsRoot, favourites, *feedback, *feedback)
-    , listModel (storage)
-    , list (listModel)
+MPresetManager::MPresetManager (PluginProcessor& p, const juce::File& presetsRoot, const juce::File& settingsFile) :
+    processor (p),
+    feedback (std::make_unique<Feedback> (*this)),
+    favourites (settingsFile),
+    storage (p, presetsRoot, favourites, *feedback, *feedback),
+    listModel (storage),
+    list (listModel)
 {
     initialise();
 }
@@ -144,7 +144,8 @@ void MPresetManager::initialise()
     // as soon as the editor opens again.
     processor.presetModified.store (processor.getExtraPropertyValue ("EXTRA", ExtraIds::redDotState)
                                                 .toString()
-                                                .getIntValue() != 0
+                                                .getIntValue()
+                                            != 0
                                         ? 1
                                         : 0);
 
@@ -212,7 +213,8 @@ void MPresetManager::wireButtons()
     nextLAF.setUseDownState (true);
 
     const std::pair<LAFs::ButtonLAF*, juce::ToggleButton*> all[] = {
-        {&previousLAF, &previousButton}, {&nextLAF, &nextButton}, {&nameLAF, &nameButton}, {&newFolderLAF, &newFolderButton}, {&saveLAF, &saveButton}, {&saveAsLAF, &saveAsButton}, {&renameLAF, &renameButton}, {&deleteLAF, &deleteButton}, {&closeLAF, &closeButton}};
+        { &previousLAF, &previousButton }, { &nextLAF, &nextButton }, { &nameLAF, &nameButton }, { &newFolderLAF, &newFolderButton }, { &saveLAF, &saveButton }, { &saveAsLAF, &saveAsButton }, { &renameLAF, &renameButton }, { &deleteLAF, &deleteButton }, { &closeLAF, &closeButton }
+    };
 
     for (const auto& [laf, button] : all)
     {
@@ -301,9 +303,9 @@ void MPresetManager::wirePanels()
         resized();
     };
 
-    for (auto* panel : {(juce::Component*) &generalPanel, (juce::Component*) &deletePanel,
-                        (juce::Component*) &renameWarningPanel, (juce::Component*) &saveAsPanel,
-                        (juce::Component*) &renamePanel})
+    for (auto* panel : { (juce::Component*) &generalPanel, (juce::Component*) &deletePanel,
+                         (juce::Component*) &renameWarningPanel, (juce::Component*) &saveAsPanel,
+                         (juce::Component*) &renamePanel })
         addChildComponent (panel);
 }
 
@@ -339,8 +341,8 @@ void MPresetManager::applyThemeToChildren()
     list.setTheme (t);
     listModel.setTheme (t);
 
-    for (auto* laf : {&previousLAF, &nextLAF, &nameLAF, &newFolderLAF, &saveLAF, &saveAsLAF, &renameLAF,
-                      &deleteLAF, &closeLAF})
+    for (auto* laf : { &previousLAF, &nextLAF, &nameLAF, &newFolderLAF, &saveLAF, &saveAsLAF, &renameLAF,
+                       &deleteLAF, &closeLAF })
         laf->setTheme (t);
 
     generalPanel.setTheme (t);
@@ -352,8 +354,8 @@ void MPresetManager::applyThemeToChildren()
     const auto thumb = LAFs::themeColour (t, 0.7f, juce::Colour (0xffd3d3d3));
     const auto track = t != nullptr ? t->getBackground() : juce::Colours::black;
 
-    for (auto* bar : {&tree.getViewport()->getVerticalScrollBar(), &tree.getViewport()->getHorizontalScrollBar(),
-                      &list.getVerticalScrollBar(), &list.getHorizontalScrollBar()})
+    for (auto* bar : { &tree.getViewport()->getVerticalScrollBar(), &tree.getViewport()->getHorizontalScrollBar(),
+                       &list.getVerticalScrollBar(), &list.getHorizontalScrollBar() })
     {
         bar->setColour (juce::ScrollBar::thumbColourId, thumb);
         bar->setColour (juce::ScrollBar::trackColourId, track);
@@ -365,7 +367,7 @@ void MPresetManager::applyThemeToChildren()
 
     if (t != nullptr)
         if (auto typeface = t->getTypeface())
-            for (auto* laf : {(juce::LookAndFeel*) &treeLookAndFeel, (juce::LookAndFeel*) &nameFieldLAF})
+            for (auto* laf : { (juce::LookAndFeel*) &treeLookAndFeel, (juce::LookAndFeel*) &nameFieldLAF })
                 laf->setDefaultSansSerifTypeface (typeface);
 
     saveAsPanel.resized();
@@ -377,9 +379,9 @@ void MPresetManager::setBrowserOpen (bool shouldBeOpen)
 {
     browserOpen = shouldBeOpen;
 
-    for (auto* c : {(juce::Component*) &tree, (juce::Component*) &list, (juce::Component*) &newFolderButton,
-                    (juce::Component*) &saveButton, (juce::Component*) &saveAsButton, (juce::Component*) &renameButton,
-                    (juce::Component*) &deleteButton, (juce::Component*) &closeButton})
+    for (auto* c : { (juce::Component*) &tree, (juce::Component*) &list, (juce::Component*) &newFolderButton,
+                     (juce::Component*) &saveButton, (juce::Component*) &saveAsButton, (juce::Component*) &renameButton,
+                     (juce::Component*) &deleteButton, (juce::Component*) &closeButton })
         c->setVisible (shouldBeOpen);
 
     hideInlinePanels();
@@ -394,9 +396,9 @@ void MPresetManager::setBrowserOpen (bool shouldBeOpen)
 
 void MPresetManager::hideInlinePanels()
 {
-    for (auto* panel : {(juce::Component*) &generalPanel, (juce::Component*) &deletePanel,
-                        (juce::Component*) &renameWarningPanel, (juce::Component*) &saveAsPanel,
-                        (juce::Component*) &renamePanel})
+    for (auto* panel : { (juce::Component*) &generalPanel, (juce::Component*) &deletePanel,
+                         (juce::Component*) &renameWarningPanel, (juce::Component*) &saveAsPanel,
+                         (juce::Component*) &renamePanel })
         panel->setVisible (false);
 }
 
@@ -471,7 +473,7 @@ MTreeViewItem* MPresetManager::revealFolder (const juce::File& folder)
     if (folder == root)
         return presetsItem;
 
-    if (!folder.isAChildOf (root))
+    if (! folder.isAChildOf (root))
         return nullptr;
 
     auto segments = juce::StringArray::fromTokens (folder.getRelativePathFrom (root), "/\\", {});
@@ -605,7 +607,7 @@ bool MPresetManager::treeKeyPressed (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::rightKey)
     {
-        if (!storage.getRows().isEmpty())
+        if (! storage.getRows().isEmpty())
         {
             storage.selectRow (juce::jmax (0, storage.getSelectedRow()));
             loadSelectedRow();
@@ -651,7 +653,7 @@ void MPresetManager::clearModifiedMark()
 
 bool MPresetManager::loadPresetFile (const juce::File& file)
 {
-    if (!storage.loadPresetFile (file))
+    if (! storage.loadPresetFile (file))
         return false;
 
     clearModifiedMark();
@@ -698,7 +700,7 @@ void MPresetManager::nameButtonClicked()
         }
     }
 
-    setBrowserOpen (!browserOpen);
+    setBrowserOpen (! browserOpen);
     updateDeleteButton();
 
     if (browserOpen)
@@ -719,7 +721,7 @@ void MPresetManager::saveButtonClicked()
 
     const auto name = leafName (processor);
 
-    if (name.isNotEmpty() && !storage.isFavouritesMode() && storage.getListedFolder().isDirectory())
+    if (name.isNotEmpty() && ! storage.isFavouritesMode() && storage.getListedFolder().isDirectory())
     {
         customSaveCommit = [this] (const juce::String& text)
         { storage.commitFolderSaveWithConfirm (text); };
@@ -864,7 +866,7 @@ bool MPresetManager::shouldDropFilesWhenDraggedExternally (const juce::DragAndDr
             if (juce::File::isAbsolutePath (path.toString()) && juce::File (path.toString()).existsAsFile())
                 files.add (path.toString());
 
-    return !files.isEmpty();
+    return ! files.isEmpty();
 }
 
 //==============================================================================
@@ -885,7 +887,7 @@ juce::Rectangle<int> MPresetManager::getModifiedDotArea() const
 {
     const int b = nameButton.getHeight();
     const int side = (int) ((float) b / 2.5f);
-    return {nameButton.getX(), nameButton.getY(), side, side};
+    return { nameButton.getX(), nameButton.getY(), side, side };
 }
 
 void MPresetManager::paint (juce::Graphics& g)
@@ -926,9 +928,9 @@ void MPresetManager::resized()
 
     const juce::Rectangle<int> panelArea ((int) (0.1f * W), (int) (0.3f * H), (int) (0.8f * W), (int) (0.4f * H));
 
-    for (auto* panel : {(juce::Component*) &generalPanel, (juce::Component*) &deletePanel,
-                        (juce::Component*) &renameWarningPanel, (juce::Component*) &saveAsPanel,
-                        (juce::Component*) &renamePanel})
+    for (auto* panel : { (juce::Component*) &generalPanel, (juce::Component*) &deletePanel,
+                         (juce::Component*) &renameWarningPanel, (juce::Component*) &saveAsPanel,
+                         (juce::Component*) &renamePanel })
         panel->setBounds (panelArea);
 
     const int treeTop = (int) (1.2f * (float) b);
@@ -936,13 +938,14 @@ void MPresetManager::resized()
     tree.setBounds (0, treeTop, (int) (0.4f * W), treeHeight);
     list.setBounds ((int) (0.4f * W), treeTop, (int) (0.6f * W), treeHeight);
 
-    juce::ToggleButton* bottom[] = {&newFolderButton, &saveButton, &saveAsButton, &renameButton, &deleteButton, &closeButton};
+    juce::ToggleButton* bottom[] = { &newFolderButton, &saveButton, &saveAsButton, &renameButton, &deleteButton, &closeButton };
 
     for (int k = 0; k < 6; ++k)
         bottom[k]->setBounds ((int) ((float) k * W / 6.0f), (int) (H - (float) b), (int) (W / 6.0f), b);
 
     const std::pair<LAFs::ButtonLAF*, juce::ToggleButton*> all[] = {
-        {&previousLAF, &previousButton}, {&nextLAF, &nextButton}, {&nameLAF, &nameButton}, {&newFolderLAF, &newFolderButton}, {&saveLAF, &saveButton}, {&saveAsLAF, &saveAsButton}, {&renameLAF, &renameButton}, {&deleteLAF, &deleteButton}, {&closeLAF, &closeButton}};
+        { &previousLAF, &previousButton }, { &nextLAF, &nextButton }, { &nameLAF, &nameButton }, { &newFolderLAF, &newFolderButton }, { &saveLAF, &saveButton }, { &saveAsLAF, &saveAsButton }, { &renameLAF, &renameButton }, { &deleteLAF, &deleteButton }, { &closeLAF, &closeButton }
+    };
 
     for (const auto& [laf, button] : all)
         laf->setButtonSize ((float) button->getWidth(), (float) button->getHeight());
@@ -966,8 +969,8 @@ void MPresetManager::resized()
 //==============================================================================
 MPresetManager::WarningInlinePanel::WarningInlinePanel()
 {
-    for (auto [laf, button, text, tip] : {std::make_tuple (&confirmLAF, &confirmButton, "\xe2\x9c\x94", "Save"),
-                                          std::make_tuple (&cancelLAF, &cancelButton, "\xe2\x9c\x98", "Cancel")})
+    for (auto [laf, button, text, tip] : { std::make_tuple (&confirmLAF, &confirmButton, "\xe2\x9c\x94", "Save"),
+                                           std::make_tuple (&cancelLAF, &cancelButton, "\xe2\x9c\x98", "Cancel") })
     {
         button->setButtonText (juce::String (juce::CharPointer_UTF8 (text)));
         button->setTooltip (tip);
@@ -1003,7 +1006,7 @@ void MPresetManager::WarningInlinePanel::show (const juce::String& text, bool on
 void MPresetManager::WarningInlinePanel::resized()
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    cancelButton.setVisible (!messageOnly);
+    cancelButton.setVisible (! messageOnly);
 
     if (messageOnly)
     {
@@ -1015,7 +1018,7 @@ void MPresetManager::WarningInlinePanel::resized()
         confirmButton.setBounds ((int) (0.5f * w), (int) (0.7f * h), (int) (0.2f * w), (int) (0.25f * h));
     }
 
-    for (auto [laf, button] : {std::make_pair (&confirmLAF, &confirmButton), std::make_pair (&cancelLAF, &cancelButton)})
+    for (auto [laf, button] : { std::make_pair (&confirmLAF, &confirmButton), std::make_pair (&cancelLAF, &cancelButton) })
         laf->setButtonSize ((float) button->getWidth(), (float) button->getHeight());
 }
 
@@ -1053,8 +1056,8 @@ MPresetManager::SaveAsInlinePanel::SaveAsInlinePanel (TreeEditorLAF& fieldLookAn
     { if (onCancel) onCancel(); };
     addAndMakeVisible (field);
 
-    for (auto [laf, button, text, tip] : {std::make_tuple (&confirmLAF, &confirmButton, "\xe2\x9c\x94", "Save"),
-                                          std::make_tuple (&cancelLAF, &cancelButton, "\xe2\x9c\x98", "Cancel")})
+    for (auto [laf, button, text, tip] : { std::make_tuple (&confirmLAF, &confirmButton, "\xe2\x9c\x94", "Save"),
+                                           std::make_tuple (&cancelLAF, &cancelButton, "\xe2\x9c\x98", "Cancel") })
     {
         button->setButtonText (juce::String (juce::CharPointer_UTF8 (text)));
         button->setTooltip (tip);
@@ -1100,7 +1103,7 @@ void MPresetManager::SaveAsInlinePanel::resized()
     cancelButton.setBounds ((int) (0.3f * w), (int) (0.7f * h), (int) (0.2f * w), (int) (0.25f * h));
     confirmButton.setBounds ((int) (0.5f * w), (int) (0.7f * h), (int) (0.2f * w), (int) (0.25f * h));
 
-    for (auto [laf, button] : {std::make_pair (&confirmLAF, &confirmButton), std::make_pair (&cancelLAF, &cancelButton)})
+    for (auto [laf, button] : { std::make_pair (&confirmLAF, &confirmButton), std::make_pair (&cancelLAF, &cancelButton) })
         laf->setButtonSize ((float) button->getWidth(), (float) button->getHeight());
 }
 

@@ -224,14 +224,14 @@ private:
     MListBoxModel listModel;
     MListBox list;
 
-    LAFs::ButtonLAF previousLAF{LAFs::ButtonLAF::chevronLeft}, nextLAF{LAFs::ButtonLAF::chevronRight}, nameLAF;
+    LAFs::ButtonLAF previousLAF { LAFs::ButtonLAF::chevronLeft }, nextLAF { LAFs::ButtonLAF::chevronRight }, nameLAF;
     LAFs::ButtonLAF newFolderLAF, saveLAF, saveAsLAF, renameLAF, deleteLAF, closeLAF;
     juce::ToggleButton previousButton, nextButton, nameButton;
     juce::ToggleButton newFolderButton, saveButton, saveAsButton, renameButton, deleteButton, closeButton;
 
     TreeEditorLAF nameFieldLAF;
     WarningInlinePanel generalPanel, deletePanel, renameWarningPanel;
-    SaveAsInlinePanel saveAsPanel{nameFieldLAF}, renamePanel{nameFieldLAF};
+    SaveAsInlinePanel saveAsPanel { nameFieldLAF }, renamePanel { nameFieldLAF };
 
     /** Which warning panel the storage's next question or notice goes to. */
     WarningInlinePanel* questionPanel = &generalPanel;

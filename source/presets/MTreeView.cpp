@@ -53,15 +53,15 @@ void LookAndFeel_MTree::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce:
 }
 
 //==============================================================================
-MTreeViewItem::MTreeViewItem (const juce::File& f, std::shared_ptr<Shared> s)
-    : folder (f)
-    , shared (std::move (s))
+MTreeViewItem::MTreeViewItem (const juce::File& f, std::shared_ptr<Shared> s) :
+    folder (f),
+    shared (std::move (s))
 {
 }
 
 bool MTreeViewItem::mightContainSubItems()
 {
-    return !PresetLibrary::listSubfolders (folder).isEmpty();
+    return ! PresetLibrary::listSubfolders (folder).isEmpty();
 }
 
 void MTreeViewItem::refreshSubItems()
@@ -110,7 +110,7 @@ void MTreeViewItem::itemClicked (const juce::MouseEvent&)
 void MTreeViewItem::itemDoubleClicked (const juce::MouseEvent&)
 {
     if (mightContainSubItems())
-        setOpen (!isOpen());
+        setOpen (! isOpen());
 }
 
 void MTreeViewItem::itemSelectionChanged (bool isNowSelected)

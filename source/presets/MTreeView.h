@@ -104,8 +104,8 @@ protected:
 class SuperRootItem : public MTreeViewItem
 {
 public:
-    explicit SuperRootItem (std::shared_ptr<Shared> s)
-        : MTreeViewItem ({}, std::move (s))
+    explicit SuperRootItem (std::shared_ptr<Shared> s) :
+        MTreeViewItem ({}, std::move (s))
     {
     }
 
@@ -122,8 +122,8 @@ public:
 class FavoritesTreeItem : public MTreeViewItem
 {
 public:
-    explicit FavoritesTreeItem (std::shared_ptr<Shared> s)
-        : MTreeViewItem ({}, std::move (s))
+    explicit FavoritesTreeItem (std::shared_ptr<Shared> s) :
+        MTreeViewItem ({}, std::move (s))
     {
     }
 

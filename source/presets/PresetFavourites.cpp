@@ -2,19 +2,65 @@
 
 #include "PresetLocations.h"
 
+#if !JUCE_WINDOWS
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
-/** Threads of one process: the file lock below is held per process, not per thread. */
+/** Threads of one process (where the Windows lock below is held per process). */
 juce::CriticalSection& processWideLock()
 {
     static juce::CriticalSection lock;
     return lock;
 }
 
-juce::String lockNameFor (const juce::File& settingsFile)
+/** Excludes every other reader-and-writer of the settings file, in any process, while it lives.
+    Elsewhere than on Windows a hidden lock file beside the settings file is locked with flock;
+    when it cannot be created (a read-only folder) the change goes ahead unlocked, as it would
+    anyway fail to be written. */
+class SettingsFileLock
 {
-    return "T73Olvex_favourites_" + juce::String::toHexString (settingsFile.getFullPathName().hashCode64());
-}
+public:
+    explicit SettingsFileLock (const juce::File& settingsFile)
+    {
+#if JUCE_WINDOWS
+        lock = std::make_unique<juce::InterProcessLock> ("T73Olvex_favourites_" + juce::String::toHexString (settingsFile.getFullPathName().hashCode64()));
+        lock->enter();
+#else
+        settingsFile.getParentDirectory().createDirectory();
+        const auto path = settingsFile.getSiblingFile ("." + settingsFile.getFileName() + ".lock").getFullPathName();
+        fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+        if (fd >= 0)
+            while (::flock (fd, LOCK_EX) != 0 && errno == EINTR)
+            {
+            }
+#endif
+    }
+
+    ~SettingsFileLock()
+    {
+#if JUCE_WINDOWS
+        lock->exit();
+#else
+        if (fd >= 0)
+            ::close (fd);
+#endif
+    }
+
+private:
+#if JUCE_WINDOWS
+    std::unique_ptr<juce::InterProcessLock> lock;
+#else
+    int fd = -1;
+#endif
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsFileLock)
+};
 
 std::unique_ptr<juce::PropertiesFile> openFile (const juce::File& file)
 {
@@ -49,8 +95,7 @@ juce::StringArray PresetFavourites::parse (const juce::String& text)
 void PresetFavourites::load()
 {
     const juce::ScopedLock threads (processWideLock());
-    juce::InterProcessLock lock (lockNameFor (settingsFile));
-    const juce::InterProcessLock::ScopedLockType processes (lock);
+    const SettingsFileLock processes (settingsFile);
 
     paths = parse (openFile (settingsFile)->getValue (key));
 }
@@ -58,8 +103,7 @@ void PresetFavourites::load()
 bool PresetFavourites::change (const std::function<void (juce::StringArray&)>& edit)
 {
     const juce::ScopedLock threads (processWideLock());
-    juce::InterProcessLock lock (lockNameFor (settingsFile));
-    const juce::InterProcessLock::ScopedLockType processes (lock);
+    const SettingsFileLock processes (settingsFile);
 
     auto file = openFile (settingsFile);
     auto current = parse (file->getValue (key));

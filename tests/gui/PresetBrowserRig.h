@@ -15,8 +15,8 @@ struct PresetBrowserRig
         backdrop shows in snapshots as it does over the editor. */
     struct EditorStandIn : juce::Component
     {
-        explicit EditorStandIn (PhosphorTheme& t)
-            : theme (t)
+        explicit EditorStandIn (PhosphorTheme& t) :
+            theme (t)
         {
         }
 
@@ -31,7 +31,15 @@ struct PresetBrowserRig
                             juce::Justification::centredLeft);
         }
 
+        /** Keys that nothing inside used arrive here, as they would reach the host. */
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            keysLetThrough.add (key);
+            return false;
+        }
+
         PhosphorTheme& theme;
+        juce::Array<juce::KeyPress> keysLetThrough;
     };
 
     PresetBrowserRig()
@@ -138,11 +146,11 @@ struct PresetBrowserRig
 
     GuiTestRig::FakeSeams seams;
     PresetTestRig::TempFolder temp;
-    juce::File root{temp.folder.getChildFile ("Presets")};
-    juce::File settings{temp.folder.getChildFile ("config/T73 Olvex_Presets.settings")};
-    std::unique_ptr<PluginProcessor> processor{ProcessorHarness::make()};
+    juce::File root { temp.folder.getChildFile ("Presets") };
+    juce::File settings { temp.folder.getChildFile ("config/T73 Olvex_Presets.settings") };
+    std::unique_ptr<PluginProcessor> processor { ProcessorHarness::make() };
     PluginProcessor helper;
     PhosphorTheme theme;
-    EditorStandIn standIn{theme};
+    EditorStandIn standIn { theme };
     std::unique_ptr<MPresetManager> manager;
 };

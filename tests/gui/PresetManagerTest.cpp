@@ -14,7 +14,7 @@ void clickButton (juce::Button& b)
     b.triggerClick();
     GuiTestRig::pumpMessages (1);
 }
-} // namespace
+}   // namespace
 
 TEST (PresetManager, LaysOutOnItsGridAndLetsTheEditorThroughWhenClosed)
 {
@@ -57,7 +57,8 @@ TEST (PresetManager, StarTogglesTheFavouriteWithoutLoadingAndTheNameLoads)
     const auto beta = rig.writePreset ("Beta.T73Preset", 6.0f);
     auto& m = rig.openEditor();
     clickButton (m.getNameButton());
-    ASSERT_EQ (rig.rowNames(), juce::StringArray ({"Alpha", "Beta"}));
+    ASSERT_EQ (rig.rowNames(), juce::StringArray ({ "Alpha", "Beta" }));
+    EXPECT_EQ (m.getList().getModel()->getNameForRow (1), "Beta") << "what a screen reader says";
 
     rig.clickRow (1, true);
     EXPECT_TRUE (m.getStorage().getFavourites().contains (beta.getFullPathName()));
@@ -85,7 +86,7 @@ TEST (PresetManager, FavouritesModeDisablesNewFolderAndDeleteNeedsARow)
 
     m.getFavouritesItem()->setSelected (true, true);
     EXPECT_TRUE (m.getStorage().isFavouritesMode());
-    EXPECT_EQ (rig.rowNames(), juce::StringArray ({"Alpha"}));
+    EXPECT_EQ (rig.rowNames(), juce::StringArray ({ "Alpha" }));
     EXPECT_FALSE (m.getNewFolderButton().isEnabled());
     EXPECT_FALSE (m.getDeleteButton().isEnabled());
 
@@ -152,9 +153,9 @@ TEST (PresetManager, SaveWithoutSelectionOffersTheCurrentNameAndAsksBeforeOverwr
     const auto alpha = rig.writePreset ("Alpha.T73Preset", 3.0f);
     auto& m = rig.openEditor();
     clickButton (m.getNameButton());
-    rig.clickRow (0, false); // loads Alpha: the current name is now "Alpha"
+    rig.clickRow (0, false);   // loads Alpha: the current name is now "Alpha"
     m.getPresetsItem()->setSelected (false, true);
-    m.getPresetsItem()->setSelected (true, true); // the folder listed afresh, no row selected
+    m.getPresetsItem()->setSelected (true, true);   // the folder listed afresh, no row selected
     ASSERT_EQ (m.getStorage().getSelectedRow(), -1);
 
     rig.setGain (7.0f);
@@ -198,15 +199,15 @@ TEST (PresetManager, SaveAsOffersNewPresetTogglesAndSanitisesTypedNames)
     struct Case
     {
         const char* typed;
-        const char* written; // nullptr: refused with "Please enter a name."
+        const char* written;   // nullptr: refused with "Please enter a name."
     };
 
     const Case cases[] = {
-        {"My Preset ", "My Preset"},
-        {"a/b:c", "abc"},
-        {"...", nullptr},
-        {"  ", nullptr},
-        {"Ünïcødé Ñame", "Ünïcødé Ñame"},
+        { "My Preset ", "My Preset" },
+        { "a/b:c", "abc" },
+        { "...", nullptr },
+        { "  ", nullptr },
+        { "Ünïcødé Ñame", "Ünïcødé Ñame" },
     };
 
     for (const auto& c : cases)
@@ -214,7 +215,7 @@ TEST (PresetManager, SaveAsOffersNewPresetTogglesAndSanitisesTypedNames)
         SCOPED_TRACE (c.typed);
         rig.seams.alerts.clear();
 
-        if (!m.isBrowserOpen())
+        if (! m.isBrowserOpen())
             clickButton (m.getNameButton());
 
         m.getPresetsItem()->setSelected (false, true);
@@ -269,7 +270,7 @@ TEST (PresetManager, RenameGoesThroughTheSanitiserAndProtectsTheDefault)
     m.getRenamePanel().field.setText ("Take: final?");
     clickButton (m.getRenamePanel().confirmButton);
     EXPECT_FALSE (m.getRenamePanel().isVisible());
-    EXPECT_EQ (rig.rowNames(), juce::StringArray ({"Default", "Take final"}));
+    EXPECT_EQ (rig.rowNames(), juce::StringArray ({ "Default", "Take final" }));
     EXPECT_EQ (m.getNameButton().getButtonText(), "Take final") << "the current preset follows its file";
 }
 
@@ -339,7 +340,7 @@ TEST (PresetManager, ListKeysMoveAndLoadAndLetOtherKeysThrough)
     };
 
     // Down from no row loads the first; each further Down or Up loads the neighbour, and the ends hold.
-    const Step steps[] = {{juce::KeyPress::downKey, 1.0f}, {juce::KeyPress::downKey, 2.0f}, {juce::KeyPress::downKey, 3.0f}, {juce::KeyPress::downKey, 3.0f}, {juce::KeyPress::upKey, 2.0f}, {juce::KeyPress::upKey, 1.0f}, {juce::KeyPress::upKey, 1.0f}};
+    const Step steps[] = { { juce::KeyPress::downKey, 1.0f }, { juce::KeyPress::downKey, 2.0f }, { juce::KeyPress::downKey, 3.0f }, { juce::KeyPress::downKey, 3.0f }, { juce::KeyPress::upKey, 2.0f }, { juce::KeyPress::upKey, 1.0f }, { juce::KeyPress::upKey, 1.0f } };
 
     for (const auto& s : steps)
     {
@@ -430,18 +431,18 @@ TEST (PresetManager, PresetsDraggedOutAreOfferedAsCopiesFoldersStayInside)
     clickButton (m.getNameButton());
 
     juce::SparseSet<int> rows;
-    rows.addRange ({0, 1});
+    rows.addRange ({ 0, 1 });
     const auto description = m.getList().getModel()->getDragSourceDescription (rows);
 
     juce::StringArray files;
     bool canMove = true;
-    EXPECT_TRUE (m.shouldDropFilesWhenDraggedExternally ({description, &m.getList(), {}}, files, canMove));
+    EXPECT_TRUE (m.shouldDropFilesWhenDraggedExternally ({ description, &m.getList(), {} }, files, canMove));
     EXPECT_EQ (files, juce::StringArray (alpha.getFullPathName()));
     EXPECT_FALSE (canMove);
 
     files.clear();
     const auto folder = m.revealFolder (rig.root.getChildFile ("Sub"))->getDragSourceDescription();
-    EXPECT_FALSE (m.shouldDropFilesWhenDraggedExternally ({folder, &m.getTree(), {}}, files, canMove));
+    EXPECT_FALSE (m.shouldDropFilesWhenDraggedExternally ({ folder, &m.getTree(), {} }, files, canMove));
     EXPECT_TRUE (files.isEmpty());
 }
 
@@ -459,8 +460,8 @@ TEST (PresetManager, ClosingTheEditorWithQuestionsAlertsAndRefreshesPendingIsSaf
     auto* other = m.revealFolder (rig.root.getChildFile ("Other"));
     ASSERT_NE (other, nullptr);
     juce::SparseSet<int> rows;
-    rows.addRange ({0, 1});
-    other->itemDropped ({m.getList().getModel()->getDragSourceDescription (rows), &m.getList(), {}}, 0);
+    rows.addRange ({ 0, 1 });
+    other->itemDropped ({ m.getList().getModel()->getDragSourceDescription (rows), &m.getList(), {} }, 0);
     ASSERT_EQ (rig.alertTexts(), juce::StringArray ("Move Preset / Some files could not be moved."));
     clickButton (m.getNameButton());
     clickButton (m.getNameButton());
@@ -469,7 +470,7 @@ TEST (PresetManager, ClosingTheEditorWithQuestionsAlertsAndRefreshesPendingIsSaf
     ASSERT_TRUE (m.getDeletePanel().isVisible());
 
     rig.closeEditor();
-    GuiTestRig::pumpMessages (1200); // the queued refresh, the flash and re-arm timers
+    GuiTestRig::pumpMessages (1200);   // the queued refresh, the flash and re-arm timers
     for (auto& alert : rig.seams.alerts)
         if (alert.onClosed)
             alert.onClosed();

@@ -21,7 +21,7 @@ juce::var describeRows (MPresetManager& m, std::initializer_list<int> rowNumbers
 {
     juce::SparseSet<int> rows;
     for (auto r : rowNumbers)
-        rows.addRange ({r, r + 1});
+        rows.addRange ({ r, r + 1 });
     return m.getList().getModel()->getDragSourceDescription (rows);
 }
 
@@ -30,12 +30,12 @@ struct ShiftHeld
     ShiftHeld() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier); }
     ~ShiftHeld() { juce::ModifierKeys::currentModifiers = {}; }
 };
-} // namespace
+}   // namespace
 
 TEST (PresetTree, ShowsFavouritesThenPresetsWithVisibleFoldersInNaturalOrder)
 {
     Rig rig;
-    for (auto* name : {"Take 10", "take 2", "Take 1", ".hidden", "Only Hidden/.cache", "Deep/Er/Est"})
+    for (auto* name : { "Take 10", "take 2", "Take 1", ".hidden", "Only Hidden/.cache", "Deep/Er/Est" })
         rig.root.getChildFile (name).createDirectory();
 
     auto& m = rig.openEditor();
@@ -49,7 +49,7 @@ TEST (PresetTree, ShowsFavouritesThenPresetsWithVisibleFoldersInNaturalOrder)
     EXPECT_TRUE (m.getPresetsItem()->isOpen());
 
     EXPECT_EQ (childNames (*m.getPresetsItem()),
-               juce::StringArray ({"Deep", "Only Hidden", "Take 1", "take 2", "Take 10"}));
+               juce::StringArray ({ "Deep", "Only Hidden", "Take 1", "take 2", "Take 10" }));
 
     // Chevrons only where a visible sub-folder exists.
     auto* onlyHidden = m.revealFolder (rig.root.getChildFile ("Only Hidden"));
@@ -76,7 +76,7 @@ TEST (PresetTree, KeysMoveTheSelectionAndRightLoadsIntoTheList)
 
     EXPECT_TRUE (tree.keyPressed (Rig::key (juce::KeyPress::downKey)));
     EXPECT_EQ (m.getStorage().getListedFolder(), rig.root.getChildFile ("A"));
-    EXPECT_EQ (rig.rowNames(), juce::StringArray ({"One", "Two"}));
+    EXPECT_EQ (rig.rowNames(), juce::StringArray ({ "One", "Two" }));
 
     // Right loads the first row (no row selected yet), then the row selected in the list.
     EXPECT_TRUE (tree.keyPressed (Rig::key (juce::KeyPress::rightKey)));
@@ -108,16 +108,16 @@ TEST (PresetTree, DropsMoveOrCopyAndKeepEveryFolderAsOpenAsItWas)
     rig.root.getChildFile ("Closed/Sub").createDirectory();
     auto& m = rig.openEditor();
     m.getPresetsItem()->setSelected (true, true);
-    m.revealFolder (rig.root.getChildFile ("Open/Inner/Deeper")); // opens Open and Inner
+    m.revealFolder (rig.root.getChildFile ("Open/Inner/Deeper"));   // opens Open and Inner
     auto* open = m.revealFolder (rig.root.getChildFile ("Open"));
     auto* closed = m.revealFolder (rig.root.getChildFile ("Closed"));
     ASSERT_TRUE (open->isOpen());
     ASSERT_FALSE (closed->isOpen());
 
     // Move "One" onto the closed folder.
-    const auto one = describeRows (m, {0});
-    ASSERT_TRUE (closed->isInterestedInDragSource ({one, &m.getList(), {}}));
-    closed->itemDropped ({one, &m.getList(), {}}, 0);
+    const auto one = describeRows (m, { 0 });
+    ASSERT_TRUE (closed->isInterestedInDragSource ({ one, &m.getList(), {} }));
+    closed->itemDropped ({ one, &m.getList(), {} }, 0);
     GuiTestRig::pumpMessages (30);
 
     EXPECT_TRUE (rig.root.getChildFile ("Closed/One.T73Preset").existsAsFile());
@@ -131,7 +131,7 @@ TEST (PresetTree, DropsMoveOrCopyAndKeepEveryFolderAsOpenAsItWas)
     m.getPresetsItem()->setSelected (true, true);
     {
         ShiftHeld shift;
-        m.revealFolder (rig.root.getChildFile ("Open"))->itemDropped ({describeRows (m, {0}), &m.getList(), {}}, 0);
+        m.revealFolder (rig.root.getChildFile ("Open"))->itemDropped ({ describeRows (m, { 0 }), &m.getList(), {} }, 0);
     }
     GuiTestRig::pumpMessages (30);
     EXPECT_TRUE (rig.root.getChildFile ("Two.T73Preset").existsAsFile());
@@ -141,10 +141,10 @@ TEST (PresetTree, DropsMoveOrCopyAndKeepEveryFolderAsOpenAsItWas)
     auto* openItem = m.revealFolder (rig.root.getChildFile ("Open"));
     const auto openFolder = openItem->getDragSourceDescription();
     auto* deeper = m.revealFolder (rig.root.getChildFile ("Open/Inner/Deeper"));
-    EXPECT_FALSE (deeper->isInterestedInDragSource ({openFolder, &m.getTree(), {}}));
+    EXPECT_FALSE (deeper->isInterestedInDragSource ({ openFolder, &m.getTree(), {} }));
     {
         ShiftHeld shift;
-        EXPECT_FALSE (deeper->isInterestedInDragSource ({openFolder, &m.getTree(), {}}));
+        EXPECT_FALSE (deeper->isInterestedInDragSource ({ openFolder, &m.getTree(), {} }));
     }
     EXPECT_TRUE (m.getFavouritesItem()->getDragSourceDescription().isVoid());
     EXPECT_TRUE (rig.seams.alerts.empty()) << rig.alertTexts().joinIntoString ("; ");
@@ -178,11 +178,11 @@ TEST (PresetTree, FilesFromOtherApplicationsAreCopiedInPresetsOnly)
     };
 
     const Case cases[] = {
-        {{preset.getFullPathName(), upper.getFullPathName()}, true},
-        {{preset.getFullPathName(), text.getFullPathName()}, false},
-        {{defaultPreset.getFullPathName()}, false},
-        {{folderNamedLikeAPreset.getFullPathName()}, false},
-        {{outside.getChildFile ("missing.T73Preset").getFullPathName()}, false},
+        { { preset.getFullPathName(), upper.getFullPathName() }, true },
+        { { preset.getFullPathName(), text.getFullPathName() }, false },
+        { { defaultPreset.getFullPathName() }, false },
+        { { folderNamedLikeAPreset.getFullPathName() }, false },
+        { { outside.getChildFile ("missing.T73Preset").getFullPathName() }, false },
     };
 
     for (const auto& c : cases)
@@ -193,7 +193,7 @@ TEST (PresetTree, FilesFromOtherApplicationsAreCopiedInPresetsOnly)
     EXPECT_TRUE (rig.root.getChildFile ("Target/Shared.T73Preset").existsAsFile());
     EXPECT_TRUE (rig.root.getChildFile ("Target/Loud.T73PRESET").existsAsFile());
     EXPECT_TRUE (preset.existsAsFile()) << "copied, never moved";
-    EXPECT_EQ (rig.rowNames(), juce::StringArray ({"Loud", "Shared"}));
+    EXPECT_EQ (rig.rowNames(), juce::StringArray ({ "Loud", "Shared" }));
 
     // Dropped again: the copies exist, nothing is replaced, and the user hears of it.
     target->filesDropped (cases[0].paths, 0);
@@ -202,7 +202,7 @@ TEST (PresetTree, FilesFromOtherApplicationsAreCopiedInPresetsOnly)
 
 TEST (PresetTree, Snapshots)
 {
-    for (auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+    for (auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
     {
         Rig rig;
         rig.theme.setType (type);

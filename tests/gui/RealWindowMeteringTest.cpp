@@ -13,7 +13,7 @@
 
 TEST (RealWindowMetering, DisplaysFollowRunningAudioOnTheirTimers)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (! GuiTestRig::hasWindowDisplay())
         GTEST_SKIP() << "no display: scripts/run-window-tests.sh runs this under Xvfb";
 
     MeterDisplayRig rig;

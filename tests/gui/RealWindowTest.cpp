@@ -15,7 +15,7 @@ class RealWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        if (! GuiTestRig::hasWindowDisplay())
             GTEST_SKIP() << "no display: scripts/run-window-tests.sh runs these under Xvfb";
 
         rig = std::make_unique<ThemedRig>();

@@ -76,10 +76,10 @@ TEST (DefaultPreset, AnySpellingCountsAndABrokenOneIsRewritten)
     const auto root = temp.folder;
     PluginProcessor helper;
 
-    // A valid "DEFAULT" stops a second one from being created, and is loaded.
+    // A valid "DEFAULT" (extension in any case too) stops a second one from being created, and is loaded.
     {
         const auto chunk = chunkWith (helper, "vd_t73_gain_s", -3.0f);
-        ASSERT_TRUE (root.getChildFile ("DEFAULT.T73Preset").replaceWithData (chunk.getData(), chunk.getSize()));
+        ASSERT_TRUE (root.getChildFile ("DEFAULT.t73preset").replaceWithData (chunk.getData(), chunk.getSize()));
         PluginProcessor p;
         DefaultPreset::ensure (root, p);
         EXPECT_FLOAT_EQ (parameterValue (p, "vd_t73_gain_s"), -3.0f);
@@ -90,10 +90,10 @@ TEST (DefaultPreset, AnySpellingCountsAndABrokenOneIsRewritten)
     // written again under its own spelling; it does not stay a protected empty file.
     for (const auto* broken : {"", "VC2!garbage"})
     {
-        ASSERT_TRUE (root.getChildFile ("DEFAULT.T73Preset").replaceWithText (broken));
+        ASSERT_TRUE (root.getChildFile ("DEFAULT.t73preset").replaceWithText (broken));
         PluginProcessor p;
         DefaultPreset::ensure (root, p);
-        EXPECT_TRUE (DefaultPreset::isUsable (root.getChildFile ("DEFAULT.T73Preset"))) << broken;
+        EXPECT_TRUE (DefaultPreset::isUsable (root.getChildFile ("DEFAULT.t73preset"))) << broken;
         EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
         EXPECT_EQ (extra (p, "vd_t73_presetname"), "Default");
     }

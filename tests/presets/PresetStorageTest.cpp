@@ -16,7 +16,7 @@ juce::var presetDrag (std::initializer_list<juce::File> files)
 {
     return PresetLibrary::describeDraggedPresets (juce::Array<juce::File> (files));
 }
-} // namespace
+}   // namespace
 
 TEST (PresetStorage, SaveNamesAndQuestions)
 {
@@ -79,7 +79,7 @@ TEST (PresetStorage, ListingOrderAndStepping)
     auto& s = *lib.storage;
 
     s.setDirectory (lib.root);
-    EXPECT_EQ (lib.rowNames(), juce::StringArray ({"DEFAULT", "A", "b", "c"}));
+    EXPECT_EQ (lib.rowNames(), juce::StringArray ({ "DEFAULT", "A", "b", "c" }));
 
     // No current preset in the list: next loads the first row, previous does nothing.
     s.stepPreset (-1);
@@ -89,23 +89,23 @@ TEST (PresetStorage, ListingOrderAndStepping)
     EXPECT_EQ (s.getDisplayedName(), "DEFAULT");
 
     s.loadPresetFile (lib.root.getChildFile ("c.T73Preset"));
-    s.stepPreset (+1); // last: nothing
+    s.stepPreset (+1);   // last: nothing
     EXPECT_EQ (s.getDisplayedName(), "c");
     s.stepPreset (-1);
     EXPECT_EQ (s.getDisplayedName(), "b");
     EXPECT_FLOAT_EQ (lib.gain(), 2.0f);
 
     s.loadPresetFile (lib.root.getChildFile ("DEFAULT.T73Preset"));
-    s.stepPreset (-1); // first: nothing
+    s.stepPreset (-1);   // first: nothing
     EXPECT_EQ (s.getDisplayedName(), "DEFAULT");
 
     // Tree listing: natural order, no hidden folders.
-    for (auto name : {"Take 10", "Take 2", ".cache", "alpha"})
+    for (auto name : { "Take 10", "Take 2", ".cache", "alpha" })
         lib.root.getChildFile (name).createDirectory();
     juce::StringArray folders;
     for (const auto& f : PresetLibrary::listSubfolders (lib.root))
         folders.add (f.getFileName());
-    EXPECT_EQ (folders, juce::StringArray ({"alpha", "Take 2", "Take 10"}));
+    EXPECT_EQ (folders, juce::StringArray ({ "alpha", "Take 2", "Take 10" }));
 }
 
 TEST (PresetStorage, LoadThatFailsChangesNothing)
@@ -132,7 +132,7 @@ TEST (PresetStorage, LoadThatFailsChangesNothing)
 
     const auto before = snapshot (lib.root);
 
-    for (const auto& file : {fifo, huge, garbage, cut})
+    for (const auto& file : { fifo, huge, garbage, cut })
     {
         lib.recorder.clear();
         EXPECT_FALSE (s.loadPresetFile (file)) << file.getFileName();
@@ -148,7 +148,7 @@ TEST (PresetStorage, LoadThatFailsChangesNothing)
 
     // The next save still goes to the file that was really loaded.
     EXPECT_TRUE (s.savePresetToFile (s.getCurrentPresetFile()));
-    EXPECT_TRUE (allKept ({{"Huge.T73Preset", before.at ("Huge.T73Preset")}, {"Garbage.T73Preset", before.at ("Garbage.T73Preset")}}, lib.root));
+    EXPECT_TRUE (allKept ({ { "Huge.T73Preset", before.at ("Huge.T73Preset") }, { "Garbage.T73Preset", before.at ("Garbage.T73Preset") } }, lib.root));
 }
 
 TEST (PresetStorage, FailedSaveKeepsNameMarkAndFile)
@@ -156,7 +156,7 @@ TEST (PresetStorage, FailedSaveKeepsNameMarkAndFile)
     Library lib;
     ScratchMount mount (lib.temp.folder.getChildFile ("small"));
 
-    if (!mount.isMounted())
+    if (! mount.isMounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root): the full-disk and read-only saves are not run";
 
     auto& s = *lib.storage;
@@ -191,8 +191,8 @@ TEST (PresetStorage, FailedSaveKeepsNameMarkAndFile)
         EXPECT_FALSE (s.savePresetToFile (onDisk));
         s.setDirectory (mount.mountPoint);
         EXPECT_FALSE (s.saveAsNewPreset ("New"));
-        EXPECT_EQ (lib.recorder.failures, juce::StringArray ({"Error whilst saving / Couldn't overwrite the selected preset!",
-                                                              "Save Preset / Couldn't write the preset file."}));
+        EXPECT_EQ (lib.recorder.failures, juce::StringArray ({ "Error whilst saving / Couldn't overwrite the selected preset!",
+                                                               "Save Preset / Couldn't write the preset file." }));
         EXPECT_EQ (extra (lib.processor, "vd_t73_presetname"), "Earlier");
         EXPECT_EQ (extra (lib.processor, "vd_t73_reddotstate"), "1");
         EXPECT_EQ (s.getCurrentPresetFile(), lib.root.getChildFile ("Earlier.T73Preset"));
@@ -250,65 +250,65 @@ TEST (PresetStorage, HostileOperationsKeepEveryPreset)
     {
         const char* what;
         std::function<void (Library&)> act;
-        const char* expectedFailure; // nullptr: no failure expected
+        const char* expectedFailure;   // nullptr: no failure expected
     };
 
-    const Case cases[]{
-        {"case-only rename of a preset onto a separate file",
-         [] (Library& l)
-         { l.storage->setDirectory (l.root); l.storage->selectFile (l.root.getChildFile ("Take.T73Preset")); l.storage->rename ("take"); },
-         "Rename Preset / A file with that name already exists."},
-        {"case-only rename of a folder onto a separate folder",
-         [] (Library& l)
-         { l.storage->setDirectory (l.root.getChildFile ("Mix")); l.storage->rename ("mix"); },
-         "Rename Folder / A folder with that name already exists."},
-        {"a name with slashes and dots",
-         [] (Library& l)
-         { l.storage->setDirectory (l.root.getChildFile ("Mix")); l.storage->saveAsNewPreset ("../../Take"); },
-         nullptr},
-        {"a name with a leading dot and control characters",
-         [] (Library& l)
-         { l.storage->setDirectory (l.root); l.storage->saveAsNewPreset (".Take\n\x01"); },
-         nullptr},
-        {"a name of 300 bytes of UTF-8",
-         [] (Library& l)
-         { l.storage->setDirectory (l.root); l.storage->saveAsNewPreset (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 150)); },
-         nullptr},
-        {"save over the name of an existing preset from the save-as panel",
-         [] (Library& l)
-         { l.storage->setDirectory (l.root); l.storage->saveAsNewPreset ("Take"); },
-         nullptr},
-        {"a stored name with ../ pointing outside",
-         [] (Library& l)
-         {
-             l.processor.setExtraProperty ("../Outside", "vd_t73_presetname");
-             l.storage->syncPresetNameFromState();
-             EXPECT_EQ (l.storage->getDisplayedName(), "Outside");
-             EXPECT_EQ (l.storage->getCurrentPresetFile(), juce::File());
-             l.storage->stepPreset (1);
-             l.storage->stepPreset (-1);
-             l.storage->requestDelete();
-         },
-         nullptr},
-        {"dropping presets where one is already",
-         [] (Library& l)
-         {
-             l.storage->itemDropped (presetDrag ({l.root.getChildFile ("Take.T73Preset"), l.root.getChildFile ("Mix/Bus.T73Preset")}),
-                                     l.root.getChildFile ("Mix"), false);
-         },
-         "Move Preset / Some files could not be moved."},
-        {"copying a folder with a link to itself",
-         [] (Library& l)
-         { l.storage->itemDropped (PresetLibrary::describeDraggedFolder (l.root.getChildFile ("Loop")), l.root.getChildFile ("Mix"), true); },
-         nullptr},
-        {"importing a FIFO and a 100 MB file named like presets",
-         [] (Library& l)
-         {
-             l.storage->filesDropped ({l.temp.folder.getChildFile ("Pipe.T73Preset").getFullPathName(),
-                                       l.temp.folder.getChildFile ("Huge.T73Preset").getFullPathName()},
-                                      l.root);
-         },
-         "Import Preset / Some files could not be copied."},
+    const Case cases[] {
+        { "case-only rename of a preset onto a separate file",
+          [] (Library& l)
+          { l.storage->setDirectory (l.root); l.storage->selectFile (l.root.getChildFile ("Take.T73Preset")); l.storage->rename ("take"); },
+          "Rename Preset / A file with that name already exists." },
+        { "case-only rename of a folder onto a separate folder",
+          [] (Library& l)
+          { l.storage->setDirectory (l.root.getChildFile ("Mix")); l.storage->rename ("mix"); },
+          "Rename Folder / A folder with that name already exists." },
+        { "a name with slashes and dots",
+          [] (Library& l)
+          { l.storage->setDirectory (l.root.getChildFile ("Mix")); l.storage->saveAsNewPreset ("../../Take"); },
+          nullptr },
+        { "a name with a leading dot and control characters",
+          [] (Library& l)
+          { l.storage->setDirectory (l.root); l.storage->saveAsNewPreset (".Take\n\x01"); },
+          nullptr },
+        { "a name of 300 bytes of UTF-8",
+          [] (Library& l)
+          { l.storage->setDirectory (l.root); l.storage->saveAsNewPreset (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 150)); },
+          nullptr },
+        { "save over the name of an existing preset from the save-as panel",
+          [] (Library& l)
+          { l.storage->setDirectory (l.root); l.storage->saveAsNewPreset ("Take"); },
+          nullptr },
+        { "a stored name with ../ pointing outside",
+          [] (Library& l)
+          {
+              l.processor.setExtraProperty ("../Outside", "vd_t73_presetname");
+              l.storage->syncPresetNameFromState();
+              EXPECT_EQ (l.storage->getDisplayedName(), "Outside");
+              EXPECT_EQ (l.storage->getCurrentPresetFile(), juce::File());
+              l.storage->stepPreset (1);
+              l.storage->stepPreset (-1);
+              l.storage->requestDelete();
+          },
+          nullptr },
+        { "dropping presets where one is already",
+          [] (Library& l)
+          {
+              l.storage->itemDropped (presetDrag ({ l.root.getChildFile ("Take.T73Preset"), l.root.getChildFile ("Mix/Bus.T73Preset") }),
+                                      l.root.getChildFile ("Mix"), false);
+          },
+          "Move Preset / Some files could not be moved." },
+        { "copying a folder with a link to itself",
+          [] (Library& l)
+          { l.storage->itemDropped (PresetLibrary::describeDraggedFolder (l.root.getChildFile ("Loop")), l.root.getChildFile ("Mix"), true); },
+          nullptr },
+        { "importing a FIFO and a 100 MB file named like presets",
+          [] (Library& l)
+          {
+              l.storage->filesDropped ({ l.temp.folder.getChildFile ("Pipe.T73Preset").getFullPathName(),
+                                         l.temp.folder.getChildFile ("Huge.T73Preset").getFullPathName() },
+                                       l.root);
+          },
+          "Import Preset / Some files could not be copied." },
     };
 
     for (const auto& c : cases)
@@ -354,7 +354,7 @@ TEST (PresetStorage, NewFoldersAndDeletingThroughTheTrash)
     auto& s = *lib.storage;
     s.setDirectory (lib.root);
 
-    for (auto expected : {"New Folder", "New Folder (2)", "New Folder (3)"})
+    for (auto expected : { "New Folder", "New Folder (2)", "New Folder (3)" })
     {
         s.setDirectory (lib.root);
         EXPECT_EQ (s.createNewFolder().getFileName(), expected);
@@ -420,7 +420,7 @@ TEST (PresetStorage, DeleteWithoutAUsableTrashAsksTwice)
     s.setDirectory (lib.root);
     s.selectFile (keep);
     s.requestDelete();
-    lib.recorder.confirmPending(); // "Delete preset 'Keep'?"
+    lib.recorder.confirmPending();   // "Delete preset 'Keep'?"
     ASSERT_EQ (lib.recorder.questions.size(), 2);
     EXPECT_EQ (lib.recorder.questions[1], "The preset 'Keep' cannot be moved to the trash. Delete it permanently?");
     EXPECT_TRUE (keep.existsAsFile()) << "nothing is deleted permanently without the second answer";
@@ -457,12 +457,12 @@ TEST (PresetStorage, DragAndDropRules)
 
     // The favourites entry (no folder) cannot be dragged; a Default preset is no drag source.
     EXPECT_TRUE (PresetLibrary::describeDraggedFolder (lib.root.getChildFile ("FAV")).isVoid());
-    EXPECT_FALSE (s.isInterestedInDragSource (presetDrag ({def}), inner));
-    EXPECT_TRUE (PresetLibrary::describeDraggedPresets ({lib.root.getChildFile ("notes.txt")}).isVoid());
+    EXPECT_FALSE (s.isInterestedInDragSource (presetDrag ({ def }), inner));
+    EXPECT_TRUE (PresetLibrary::describeDraggedPresets ({ lib.root.getChildFile ("notes.txt") }).isVoid());
 
     // Two presets into a folder that holds one of them: the other moves, the favourite follows.
     lib.favourites.add (b.getFullPathName());
-    s.itemDropped (presetDrag ({a, b}), inner, false);
+    s.itemDropped (presetDrag ({ a, b }), inner, false);
     EXPECT_EQ (lib.recorder.failures, juce::StringArray ("Move Preset / Some files could not be moved."));
     EXPECT_TRUE (a.existsAsFile());
     EXPECT_TRUE (inner.getChildFile ("B.T73Preset").existsAsFile());
@@ -483,9 +483,9 @@ TEST (PresetStorage, DragAndDropRules)
     lib.recorder.clear();
     const auto external = lib.temp.folder.getChildFile ("External.T73Preset");
     ASSERT_TRUE (a.copyFileTo (external));
-    EXPECT_TRUE (s.isInterestedInFileDrag ({external.getFullPathName()}, other));
-    EXPECT_FALSE (s.isInterestedInFileDrag ({external.getFullPathName(), lib.temp.folder.getFullPathName()}, other));
-    s.filesDropped ({external.getFullPathName()}, other);
+    EXPECT_TRUE (s.isInterestedInFileDrag ({ external.getFullPathName() }, other));
+    EXPECT_FALSE (s.isInterestedInFileDrag ({ external.getFullPathName(), lib.temp.folder.getFullPathName() }, other));
+    s.filesDropped ({ external.getFullPathName() }, other);
     EXPECT_TRUE (other.getChildFile ("External.T73Preset").existsAsFile());
     EXPECT_TRUE (external.existsAsFile());
     EXPECT_TRUE (lib.recorder.failures.isEmpty());
@@ -499,12 +499,12 @@ TEST (PresetStorage, FavouritesListing)
     const auto gone = lib.writePreset ("Gone.T73Preset", 2.0f);
     const auto alsoKept = lib.writePreset ("Sub/Also.T73Preset", 3.0f);
 
-    for (const auto& f : {kept, gone, alsoKept})
+    for (const auto& f : { kept, gone, alsoKept })
         s.toggleFavourite (f);
 
-    gone.deleteFile(); // outside the plug-in
+    gone.deleteFile();   // outside the plug-in
     s.showFavourites();
-    EXPECT_EQ (lib.rowNames(), juce::StringArray ({"Also", "Kept"}));
+    EXPECT_EQ (lib.rowNames(), juce::StringArray ({ "Also", "Kept" }));
     EXPECT_TRUE (lib.favourites.contains (gone.getFullPathName()));
 
     s.toggleFavourite (kept);
@@ -529,4 +529,49 @@ TEST (PresetStorage, LowerCaseExtensionKeepsItsRealFile)
 
     EXPECT_TRUE (s.savePresetToFile (s.getCurrentPresetFile()));
     EXPECT_EQ (lower.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+
+TEST (PresetStorage, SavingClearsTheMarkAndReArmsItsDetectionASecondLater)
+{
+    Library lib;
+    auto& s = *lib.storage;
+    lib.processor.startTimer (PluginProcessor::presetTimerId, 1000);
+    lib.processor.setExtraProperty (1, "vd_t73_reddotstate");
+    lib.processor.presetModified.store (1);
+
+    s.setDirectory (lib.root);
+    ASSERT_TRUE (s.saveAsNewPreset ("Marked"));
+    EXPECT_EQ (extra (lib.processor, "vd_t73_reddotstate"), "0");
+    EXPECT_EQ (lib.processor.presetModified.load(), 0);
+    EXPECT_EQ (lib.processor.getTimerInterval (PluginProcessor::presetTimerId), 0);
+    EXPECT_TRUE (s.takeStateRewritten());
+    EXPECT_FALSE (s.takeStateRewritten());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1300);
+    EXPECT_EQ (lib.processor.getTimerInterval (PluginProcessor::presetTimerId), 1000);
+}
+
+TEST (PresetStorage, MovesAcrossFileSystemsCopyThenRemove)
+{
+    Library lib;
+    ScratchMount other (lib.root.getChildFile ("Other Disk"), "size=1m");
+
+    if (! other.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root): the move across file systems is not run";
+
+    const auto preset = lib.writePreset ("Loud.T73Preset", 3.0f);
+    lib.writePreset ("Folder/Inside.T73Preset", 4.0f);
+    const auto before = snapshot (lib.root);
+
+    lib.storage->itemDropped (presetDrag ({ preset }), other.mountPoint, false);
+    lib.storage->itemDropped (PresetLibrary::describeDraggedFolder (lib.root.getChildFile ("Folder")), other.mountPoint, false);
+
+    EXPECT_TRUE (lib.recorder.failures.isEmpty()) << lib.recorder.failures.joinIntoString ("|");
+    EXPECT_FALSE (preset.exists());
+    EXPECT_FALSE (lib.root.getChildFile ("Folder").exists());
+    juce::MemoryBlock moved, inside;
+    other.mountPoint.getChildFile ("Loud.T73Preset").loadFileAsData (moved);
+    other.mountPoint.getChildFile ("Folder/Inside.T73Preset").loadFileAsData (inside);
+    EXPECT_EQ (moved, before.at ("Loud.T73Preset"));
+    EXPECT_EQ (inside, before.at ("Folder/Inside.T73Preset"));
 }

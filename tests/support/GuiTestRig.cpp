@@ -1,5 +1,7 @@
 #include "GuiTestRig.h"
 
+#include <cstdlib>
+
 namespace GuiTestRig
 {
 juce::Image paint (juce::Component& component, float scale)
@@ -242,5 +244,12 @@ bool FakeSeams::openUrl (const juce::URL& url)
 std::optional<juce::Rectangle<int>> FakeSeams::displayUserArea (juce::Point<int>)
 {
     return displayArea;
+}
+
+bool hasWindowDisplay()
+{
+    const auto* name = std::getenv ("DISPLAY");
+    return name != nullptr && *name != 0
+           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 } // namespace GuiTestRig

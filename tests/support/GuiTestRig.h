@@ -12,6 +12,11 @@
     the GUI asked of the system instead of opening windows. */
 namespace GuiTestRig
 {
+/** True when real windows can be opened: a DISPLAY is named and JUCE sees a screen on it. JUCE
+    falls back to ":0" when DISPLAY is unset, so a stray server there (without a window manager)
+    must not make the real-window tests run outside their script. */
+bool hasWindowDisplay();
+
 /** Paints the component (and its children) into an image of its size times scale, the way a
     window with that display scale would. */
 juce::Image paint (juce::Component& component, float scale = 1.0f);

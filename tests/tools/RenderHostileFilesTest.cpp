@@ -58,14 +58,14 @@ struct Writer
 /** A WAV file whose every header field can be set, including to nonsense. */
 struct WavSpec
 {
-    int tag = 1, channels = 1, bits = 16, blockAlign = -1; // -1: channels * whole bytes of bits
+    int tag = 1, channels = 1, bits = 16, blockAlign = -1;   // -1: channels * whole bytes of bits
     juce::uint32 rate = 48000;
     int frames = 1000;
-    ByteVector data;                      // empty: frames of silence
-    std::optional<juce::uint32> dataSize; // what the data chunk declares
+    ByteVector data;   // empty: frames of silence
+    std::optional<juce::uint32> dataSize;   // what the data chunk declares
     bool fmtAfterData = false;
-    ByteVector chunkBeforeData;  // a whole chunk, placed between fmt and data
-    int extensibleValidBits = 0; // non-zero: WAVE_FORMAT_EXTENSIBLE with these valid bits
+    ByteVector chunkBeforeData;   // a whole chunk, placed between fmt and data
+    int extensibleValidBits = 0;   // non-zero: WAVE_FORMAT_EXTENSIBLE with these valid bits
     bool rf64 = false;
     juce::uint64 rf64DataSize = 0;
 };
@@ -77,7 +77,7 @@ ByteVector wavFile (const WavSpec& s)
     const bool extensible = s.extensibleValidBits != 0;
     fmt.le (extensible ? 0xfffe : (juce::uint64) s.tag, 2).le ((juce::uint64) s.channels, 2).le (s.rate, 4).le ((juce::uint64) s.rate * (juce::uint64) align, 4).le ((juce::uint64) align, 2).le ((juce::uint64) s.bits, 2);
     if (extensible)
-        fmt.le (22, 2).le ((juce::uint64) s.extensibleValidBits, 2).le (0, 4).le ((juce::uint64) s.tag, 2).append ({0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71});
+        fmt.le (22, 2).le ((juce::uint64) s.extensibleValidBits, 2).le (0, 4).le ((juce::uint64) s.tag, 2).append ({ 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 });
 
     ByteVector data = s.data;
     if (data.empty())
@@ -108,11 +108,11 @@ struct AiffSpec
 {
     int channels = 1, bits = 16;
     double rate = 48000.0;
-    juce::uint32 frames = 1000; // what COMM declares
-    int framesHeld = -1;        // in SSND; -1: as declared
+    juce::uint32 frames = 1000;   // what COMM declares
+    int framesHeld = -1;   // in SSND; -1: as declared
     bool withSound = true;
-    const char* compression = nullptr; // AIFF-C when set
-    ByteVector data;                   // empty: silence
+    const char* compression = nullptr;   // AIFF-C when set
+    ByteVector data;   // empty: silence
 };
 
 ByteVector extended80 (double rate)
@@ -121,7 +121,7 @@ ByteVector extended80 (double rate)
     if (rate <= 0.0)
         return ByteVector (10, 0);
     int exponent = 0;
-    const double mantissa = std::frexp (rate, &exponent); // rate = mantissa * 2^exponent, 0.5 <= mantissa < 1
+    const double mantissa = std::frexp (rate, &exponent);   // rate = mantissa * 2^exponent, 0.5 <= mantissa < 1
     w.be ((juce::uint64) (exponent - 1 + 16383), 2).be ((juce::uint64) std::ldexp (mantissa, 64), 8);
     return w.bytes;
 }
@@ -160,7 +160,7 @@ ByteVector flacFile (int seconds)
             for (int i = 0; i < audio.getNumSamples(); ++i)
                 audio.setSample (ch, i, 0.3f * std::sin (0.03f * (float) i) + 0.1f * (random.nextFloat() - 0.5f));
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    } // the writer finishes the stream info as it goes
+    }   // the writer finishes the stream info as it goes
     auto* p = static_cast<const unsigned char*> (block.getData());
     return ByteVector (p, p + block.getSize());
 }
@@ -168,14 +168,14 @@ ByteVector flacFile (int seconds)
 //==============================================================================
 struct ChildRun
 {
-    int status = -1; // the exit status, or -1 when killed by a signal
+    int status = -1;   // the exit status, or -1 when killed by a signal
     int signal = 0;
     bool timedOut = false;
     double seconds = 0.0;
     std::string out, err;
 };
 
-constexpr rlim_t memoryLimit = 256u << 20; // address space; a render of a small file needs a fraction of it
+constexpr rlim_t memoryLimit = 256u << 20;   // address space; a render of a small file needs a fraction of it
 
 /** Runs the built tool with its address space limited, killing it after timeoutSeconds. whileRunning
     is called every few milliseconds with the child's pid. */
@@ -183,7 +183,8 @@ ChildRun runTool (const std::vector<std::string>& args, double timeoutSeconds = 
                   const std::function<void (pid_t)>& whileRunning = {})
 {
     const auto tool = juce::File (OLVEX_BINARY_DIR).getChildFile ("olvex-render").getFullPathName().toStdString();
-    std::vector<std::string> all{tool};
+    // One worker thread, so the address space the limit allows does not depend on this machine's CPUs.
+    std::vector<std::string> all { tool, "-j", "1" };
     all.insert (all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all)
@@ -198,7 +199,7 @@ ChildRun runTool (const std::vector<std::string>& args, double timeoutSeconds = 
     const pid_t pid = ::fork();
     if (pid == 0)
     {
-        rlimit limit{memoryLimit, memoryLimit};
+        rlimit limit { memoryLimit, memoryLimit };
         ::setrlimit (RLIMIT_AS, &limit);
         ::dup2 (outPipe[1], 1);
         ::dup2 (errPipe[1], 2);
@@ -209,10 +210,10 @@ ChildRun runTool (const std::vector<std::string>& args, double timeoutSeconds = 
     ::close (errPipe[1]);
 
     ChildRun run;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    pollfd fds[2] = { { outPipe[0], POLLIN, 0 }, { errPipe[0], POLLIN, 0 } };
     int open = 2, waitStatus = 0;
     bool exited = false;
-    while (!exited || open > 0)
+    while (! exited || open > 0)
     {
         ::poll (fds, 2, 5);
         for (int i = 0; i < 2; ++i)
@@ -231,13 +232,13 @@ ChildRun runTool (const std::vector<std::string>& args, double timeoutSeconds = 
                 }
             }
         }
-        if (!exited && ::waitpid (pid, &waitStatus, WNOHANG) == pid)
+        if (! exited && ::waitpid (pid, &waitStatus, WNOHANG) == pid)
             exited = true;
-        if (!exited && whileRunning)
+        if (! exited && whileRunning)
             whileRunning (pid);
 
         const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        if (!exited && elapsed > timeoutSeconds)
+        if (! exited && elapsed > timeoutSeconds)
         {
             run.timedOut = true;
             ::kill (pid, SIGKILL);
@@ -286,8 +287,10 @@ void writeBytes (const juce::File& file, const ByteVector& bytes)
 {
     file.deleteFile();
     ASSERT_TRUE (file.create().wasOk()) << file.getFullPathName();
-    if (!bytes.empty())
+    if (! bytes.empty())
+    {
         ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size())) << file.getFullPathName();
+    }
 }
 
 class RenderHostile : public ::testing::Test
@@ -351,7 +354,7 @@ ByteVector smallWav()
     s.frames = 4800;
     return wavFile (s);
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 TEST_F (RenderHostile, LyingDamagedAndCutFilesAreRefusedInOneLineWithoutOutput)
@@ -405,114 +408,114 @@ TEST_F (RenderHostile, LyingDamagedAndCutFilesAreRefusedInOneLineWithoutOutput)
         const char* expected;
     };
     const Case cases[] = {
-        {"rate0.wav", wav ([] (auto& s)
-                           { s.rate = 0; }),
-         "sample rate of 0 Hz"},
-        {"rate1.wav", wav ([] (auto& s)
-                           { s.rate = 1; }),
-         "sample rate of 1 Hz"},
-        {"rate2g.wav", wav ([] (auto& s)
-                            { s.rate = 2147483648u; }),
-         "sample rate of 2147483648 Hz"},
-        {"rate1e9.wav", wav ([] (auto& s)
-                             { s.rate = 1000000000u; }),
-         "sample rate of 1000000000 Hz"},
-        {"ch0.wav", wav ([] (auto& s)
-                         { s.channels = 0; }),
-         "declares 0 channels"},
-        {"ch17.wav", wav ([] (auto& s)
-                          { s.channels = 17; }),
-         "declares 17 channels"},
-        {"ch65535.wav", wav ([] (auto& s)
-                             { s.channels = 65535; s.frames = 1; }),
-         "declares 65535 channels"},
-        {"bits0.wav", wav ([] (auto& s)
-                           { s.bits = 0; s.blockAlign = 2; }),
-         "0-bit integer samples"},
-        {"bits4.wav", wav ([] (auto& s)
-                           { s.bits = 4; }),
-         "4-bit integer samples"},
-        {"bits64.wav", wav ([] (auto& s)
-                            { s.bits = 64; }),
-         "64-bit integer samples"},
-        {"bits65535.wav", wav ([] (auto& s)
-                               { s.bits = 65535; s.blockAlign = 2; }),
-         "65535-bit integer samples"},
-        {"float16.wav", wav ([] (auto& s)
-                             { s.tag = 3; }),
-         "16-bit float samples"},
-        {"mp3tag.wav", wav ([] (auto& s)
-                            { s.tag = 0x55; }),
-         "sample format 0x0055"},
-        {"align.wav", wav ([] (auto& s)
-                           { s.channels = 2; s.blockAlign = 3; }),
-         "block size 3"},
-        {"datalong.wav", wav ([] (auto& s)
-                              { s.dataSize = 0xffffffffu; }),
-         "declares 4294967295 bytes but only 2000"},
-        {"datapast.wav", wav ([] (auto& s)
-                              { s.dataSize = 200000; }),
-         "declares 200000 bytes"},
-        {"fmtlast.wav", wav ([] (auto& s)
-                             { s.fmtAfterData = true; }),
-         "data chunk comes before its fmt chunk"},
-        {"hugelist.wav", wav ([&] (auto& s)
-                              { s.chunkBeforeData = junkChunk (0x7fffffff); }),
-         "'LIST' chunk declares 2147483647 bytes"},
-        {"rf64long.wav", wav ([] (auto& s)
-                              { s.rf64 = true; s.rf64DataSize = 1ull << 40; }),
-         "declares 1099511627776 bytes"},
-        {"cut6.wav", cut (goodWav, 6), "too short for an audio header"},
-        {"cut28.wav", cut (goodWav, 28), "'fmt ' chunk declares 16 bytes but only 8"},
-        {"cut40.wav", cut (goodWav, 40), "no data chunk"},
-        {"cut500.wav", cut (goodWav, 500), "'data' chunk declares 19200 bytes"},
-        {"bits0.aiff", aiff ([] (auto& s)
-                             { s.bits = 0; s.withSound = false; }),
-         "0-bit integer samples"},
-        {"bits4.aiff", aiff ([] (auto& s)
-                             { s.bits = 4; s.withSound = false; }),
-         "4-bit integer samples"},
-        {"nossnd.aiff", aiff ([] (auto& s)
-                              { s.withSound = false; }),
-         "no SSND chunk"},
-        {"bits65535.aiff", aiff ([] (auto& s)
-                                 { s.bits = 65535; s.withSound = false; }),
-         "65535-bit integer samples"},
-        {"rate0.aiff", aiff ([] (auto& s)
-                             { s.rate = 0.0; }),
-         "sample rate of 0 Hz"},
-        {"rate2g.aiff", aiff ([] (auto& s)
-                              { s.rate = 2147483648.0; }),
-         "sample rate of 2147483648 Hz"},
-        {"ch65535.aiff", aiff ([] (auto& s)
-                               { s.channels = 65535; s.withSound = false; }),
-         "declares 65535 channels"},
-        {"frameslong.aiff", aiff ([] (auto& s)
-                                  { s.frames = 0xffffffffu; s.framesHeld = 1000; }),
-         "declares 4294967295 frames but its SSND chunk holds 1000"},
-        {"ima4.aiff", aiff ([] (auto& s)
-                            { s.compression = "ima4"; }),
-         "compression 'ima4'"},
-        {"cut.aiff", cut (aiffFile ({}), 1000), "'SSND' chunk declares 2008 bytes"},
-        {"flip-third.flac", flip (flac, flac.size() / 3), "read error at sample"},
-        {"flip-half.flac", flip (flac, flac.size() / 2), "read error at sample"},
-        {"cut-half.flac", cut (flac, flac.size() / 2), "read error at sample"},
-        {"cut-header.flac", cut (flac, 30), "no complete STREAMINFO"},
-        {"long.flac", streamInfo ([] (unsigned char* s)
-                                  { s[13] |= 0x0f; s[14] = s[15] = s[16] = s[17] = 0xff; }),
-         "its header declares 68719476735"},
-        {"rate0.flac", streamInfo ([] (unsigned char* s)
-                                   { s[10] = s[11] = 0; s[12] &= 0x0f; }),
-         "sample rate of 0 Hz"},
-        {"empty.wav", {}, "the file is empty"},
-        {"text.wav", ByteVector (100, 'a'), "not a readable WAV"},
+        { "rate0.wav", wav ([] (auto& s)
+                            { s.rate = 0; }),
+          "sample rate of 0 Hz" },
+        { "rate1.wav", wav ([] (auto& s)
+                            { s.rate = 1; }),
+          "sample rate of 1 Hz" },
+        { "rate2g.wav", wav ([] (auto& s)
+                             { s.rate = 2147483648u; }),
+          "sample rate of 2147483648 Hz" },
+        { "rate1e9.wav", wav ([] (auto& s)
+                              { s.rate = 1000000000u; }),
+          "sample rate of 1000000000 Hz" },
+        { "ch0.wav", wav ([] (auto& s)
+                          { s.channels = 0; }),
+          "declares 0 channels" },
+        { "ch17.wav", wav ([] (auto& s)
+                           { s.channels = 17; }),
+          "declares 17 channels" },
+        { "ch65535.wav", wav ([] (auto& s)
+                              { s.channels = 65535; s.frames = 1; }),
+          "declares 65535 channels" },
+        { "bits0.wav", wav ([] (auto& s)
+                            { s.bits = 0; s.blockAlign = 2; }),
+          "0-bit integer samples" },
+        { "bits4.wav", wav ([] (auto& s)
+                            { s.bits = 4; }),
+          "4-bit integer samples" },
+        { "bits64.wav", wav ([] (auto& s)
+                             { s.bits = 64; }),
+          "64-bit integer samples" },
+        { "bits65535.wav", wav ([] (auto& s)
+                                { s.bits = 65535; s.blockAlign = 2; }),
+          "65535-bit integer samples" },
+        { "float16.wav", wav ([] (auto& s)
+                              { s.tag = 3; }),
+          "16-bit float samples" },
+        { "mp3tag.wav", wav ([] (auto& s)
+                             { s.tag = 0x55; }),
+          "sample format 0x0055" },
+        { "align.wav", wav ([] (auto& s)
+                            { s.channels = 2; s.blockAlign = 3; }),
+          "block size 3" },
+        { "datalong.wav", wav ([] (auto& s)
+                               { s.dataSize = 0xffffffffu; }),
+          "declares 4294967295 bytes but only 2000" },
+        { "datapast.wav", wav ([] (auto& s)
+                               { s.dataSize = 200000; }),
+          "declares 200000 bytes" },
+        { "fmtlast.wav", wav ([] (auto& s)
+                              { s.fmtAfterData = true; }),
+          "data chunk comes before its fmt chunk" },
+        { "hugelist.wav", wav ([&] (auto& s)
+                               { s.chunkBeforeData = junkChunk (0x7fffffff); }),
+          "'LIST' chunk declares 2147483647 bytes" },
+        { "rf64long.wav", wav ([] (auto& s)
+                               { s.rf64 = true; s.rf64DataSize = 1ull << 40; }),
+          "declares 1099511627776 bytes" },
+        { "cut6.wav", cut (goodWav, 6), "too short for an audio header" },
+        { "cut28.wav", cut (goodWav, 28), "'fmt ' chunk declares 16 bytes but only 8" },
+        { "cut40.wav", cut (goodWav, 40), "no data chunk" },
+        { "cut500.wav", cut (goodWav, 500), "'data' chunk declares 19200 bytes" },
+        { "bits0.aiff", aiff ([] (auto& s)
+                              { s.bits = 0; s.withSound = false; }),
+          "0-bit integer samples" },
+        { "bits4.aiff", aiff ([] (auto& s)
+                              { s.bits = 4; s.withSound = false; }),
+          "4-bit integer samples" },
+        { "nossnd.aiff", aiff ([] (auto& s)
+                               { s.withSound = false; }),
+          "no SSND chunk" },
+        { "bits65535.aiff", aiff ([] (auto& s)
+                                  { s.bits = 65535; s.withSound = false; }),
+          "65535-bit integer samples" },
+        { "rate0.aiff", aiff ([] (auto& s)
+                              { s.rate = 0.0; }),
+          "sample rate of 0 Hz" },
+        { "rate2g.aiff", aiff ([] (auto& s)
+                               { s.rate = 2147483648.0; }),
+          "sample rate of 2147483648 Hz" },
+        { "ch65535.aiff", aiff ([] (auto& s)
+                                { s.channels = 65535; s.withSound = false; }),
+          "declares 65535 channels" },
+        { "frameslong.aiff", aiff ([] (auto& s)
+                                   { s.frames = 0xffffffffu; s.framesHeld = 1000; }),
+          "declares 4294967295 frames but its SSND chunk holds 1000" },
+        { "ima4.aiff", aiff ([] (auto& s)
+                             { s.compression = "ima4"; }),
+          "compression 'ima4'" },
+        { "cut.aiff", cut (aiffFile ({}), 1000), "'SSND' chunk declares 2008 bytes" },
+        { "flip-third.flac", flip (flac, flac.size() / 3), "read error at sample" },
+        { "flip-half.flac", flip (flac, flac.size() / 2), "read error at sample" },
+        { "cut-half.flac", cut (flac, flac.size() / 2), "read error at sample" },
+        { "cut-header.flac", cut (flac, 30), "no complete STREAMINFO" },
+        { "long.flac", streamInfo ([] (unsigned char* s)
+                                   { s[13] |= 0x0f; s[14] = s[15] = s[16] = s[17] = 0xff; }),
+          "its header declares 68719476735" },
+        { "rate0.flac", streamInfo ([] (unsigned char* s)
+                                    { s[10] = s[11] = 0; s[12] &= 0x0f; }),
+          "sample rate of 0 Hz" },
+        { "empty.wav", {}, "the file is empty" },
+        { "text.wav", ByteVector (100, 'a'), "not a readable WAV" },
     };
 
     for (const auto& c : cases)
     {
         const auto input = dir.getChildFile (c.name);
         writeBytes (input, c.bytes);
-        expectRefused (c.name, {input.getFullPathName().toStdString()}, c.expected, c.name);
+        expectRefused (c.name, { input.getFullPathName().toStdString() }, c.expected, c.name);
         input.deleteFile();
     }
 }
@@ -566,11 +569,11 @@ TEST_F (RenderHostile, WellFormedTwelveAndTwentyBitAndRf64FilesRenderExactly)
     a12.data = packed (s12, 12, 2, true);
 
     const Case cases[] = {
-        {"pcm12.wav", 12, 2, wav (12, 2, s12, 0, false)},
-        {"pcm20.wav", 20, 3, wav (20, 3, s20, 0, false)},
-        {"extensible20.wav", 20, 3, wav (20, 3, s20, 20, false)},
-        {"rf64.wav", 16, 2, wav (16, 2, s16, 0, true)},
-        {"pcm12.aiff", 12, 2, aiffFile (a12)},
+        { "pcm12.wav", 12, 2, wav (12, 2, s12, 0, false) },
+        { "pcm20.wav", 20, 3, wav (20, 3, s20, 0, false) },
+        { "extensible20.wav", 20, 3, wav (20, 3, s20, 20, false) },
+        { "rf64.wav", 16, 2, wav (16, 2, s16, 0, true) },
+        { "pcm12.aiff", 12, 2, aiffFile (a12) },
     };
 
     for (const auto& c : cases)
@@ -578,7 +581,7 @@ TEST_F (RenderHostile, WellFormedTwelveAndTwentyBitAndRf64FilesRenderExactly)
         const auto input = dir.getChildFile (c.name);
         writeBytes (input, c.bytes);
         const auto output = dir.getChildFile (juce::String ("out-") + c.name).withFileExtension (input.getFileExtension());
-        const auto r = runTool ({"--bypass", input.getFullPathName().toStdString(), "-o", output.getFullPathName().toStdString()});
+        const auto r = runTool ({ "--bypass", input.getFullPathName().toStdString(), "-o", output.getFullPathName().toStdString() });
         ASSERT_EQ (r.status, 0) << c.name << ": " << r.err;
 
         // The output holds the samples in words of the same size, bit for bit (a bypass adds no dither).
@@ -590,7 +593,7 @@ TEST_F (RenderHostile, WellFormedTwelveAndTwentyBitAndRf64FilesRenderExactly)
         EXPECT_EQ ((int) reader->bitsPerSample, c.wordBytes * 8) << c.name;
 
         std::vector<int> got ((size_t) n);
-        int* channels[] = {got.data(), nullptr};
+        int* channels[] = { got.data(), nullptr };
         reader->read (channels, 1, 0, n, false);
         const auto& expected = c.bits == 12 ? s12 : c.bits == 20 ? s20
                                                                  : s16;
@@ -630,32 +633,32 @@ TEST_F (RenderHostile, NothingIsWrittenOverAnInputALinkedTargetOrASpecialFile)
         std::string named;
     };
     const Case cases[] = {
-        {"-o through a directory link", {"-o", path ("dirlink/s.wav"), in}, "is an input file", "dirlink/s.wav"},
-        {"-o through two links", {"-o", path ("link2.wav"), in}, "is an input file", "link2.wav"},
-        {"-o a hard link", {"-o", path ("hard.wav"), in}, "is an input file", "hard.wav"},
-        {"--save-preset onto the input", {"--save-preset", in, in}, "is an input file", "s.wav"},
-        {"--save-preset through links", {"--save-preset", path ("dirlink/link2.wav"), in}, "is an input file", "link2.wav"},
-        {"-o a FIFO", {"-o", path ("fifo.wav"), in}, "is a FIFO", "fifo.wav"},
-        {"-o a link to a FIFO", {"-o", path ("tofifo.wav"), in}, "is a FIFO", "tofifo.wav"},
-        {"-o a device", {"-o", path ("null.wav"), in}, "is a device", "null.wav"},
-        {"-o a link to a device", {"-o", path ("tonull.wav"), in}, "is a device", "tonull.wav"},
-        {"-o a directory", {"-o", path ("dirlink"), in}, "is a directory", "dirlink"},
-        {"-o a link loop", {"-o", path ("loop-a.wav"), in}, "too many levels of symbolic links", "loop-a.wav"},
-        {"--save-preset a FIFO", {"--save-preset", path ("fifo.T73Preset")}, "is a FIFO", "fifo.T73Preset"},
-        {"--save-preset a device", {"--save-preset", path ("null.wav")}, "is a device", "null.wav"},
-        {"a FIFO as input", {path ("fifo.wav")}, "is a FIFO, not an audio file", "fifo.wav"},
-        {"a device as input", {"/dev/zero"}, "is a device, not an audio file", "/dev/zero"},
-        {"a FIFO as --preset", {"--preset", path ("fifo.T73Preset"), in}, "is a FIFO, not a preset file", "fifo.T73Preset"},
-        {"a device as --preset", {"--preset", "/dev/urandom", in}, "is a device, not a preset file", "/dev/urandom"},
-        {"a directory as --preset", {"--preset", dir.getFullPathName().toStdString(), in}, "is a directory, not a preset file", dir.getFileName().toStdString()},
+        { "-o through a directory link", { "-o", path ("dirlink/s.wav"), in }, "is an input file", "dirlink/s.wav" },
+        { "-o through two links", { "-o", path ("link2.wav"), in }, "is an input file", "link2.wav" },
+        { "-o a hard link", { "-o", path ("hard.wav"), in }, "is an input file", "hard.wav" },
+        { "--save-preset onto the input", { "--save-preset", in, in }, "is an input file", "s.wav" },
+        { "--save-preset through links", { "--save-preset", path ("dirlink/link2.wav"), in }, "is an input file", "link2.wav" },
+        { "-o a FIFO", { "-o", path ("fifo.wav"), in }, "is a FIFO", "fifo.wav" },
+        { "-o a link to a FIFO", { "-o", path ("tofifo.wav"), in }, "is a FIFO", "tofifo.wav" },
+        { "-o a device", { "-o", path ("null.wav"), in }, "is a device", "null.wav" },
+        { "-o a link to a device", { "-o", path ("tonull.wav"), in }, "is a device", "tonull.wav" },
+        { "-o a directory", { "-o", path ("dirlink"), in }, "is a directory", "dirlink" },
+        { "-o a link loop", { "-o", path ("loop-a.wav"), in }, "too many levels of symbolic links", "loop-a.wav" },
+        { "--save-preset a FIFO", { "--save-preset", path ("fifo.T73Preset") }, "is a FIFO", "fifo.T73Preset" },
+        { "--save-preset a device", { "--save-preset", path ("null.wav") }, "is a device", "null.wav" },
+        { "a FIFO as input", { path ("fifo.wav") }, "is a FIFO, not an audio file", "fifo.wav" },
+        { "a device as input", { "/dev/zero" }, "is a device, not an audio file", "/dev/zero" },
+        { "a FIFO as --preset", { "--preset", path ("fifo.T73Preset"), in }, "is a FIFO, not a preset file", "fifo.T73Preset" },
+        { "a device as --preset", { "--preset", "/dev/urandom", in }, "is a device, not a preset file", "/dev/urandom" },
+        { "a directory as --preset", { "--preset", dir.getFullPathName().toStdString(), in }, "is a directory, not a preset file", dir.getFileName().toStdString() },
     };
 
     for (const auto& c : cases)
     {
         const bool needsDevice = std::any_of (c.args.begin(), c.args.end(), [] (const std::string& a)
                                               { return a.find ("null.wav") != std::string::npos; });
-        if (needsDevice && !haveDevice)
-            continue; // no device node can be made here
+        if (needsDevice && ! haveDevice)
+            continue;   // no device node can be made here
         // Exit status 2 for the refusals of the preset read, which are part of the command line.
         const auto before = snapshot (dir);
         const auto r = runTool (c.args);
@@ -674,7 +677,7 @@ TEST_F (RenderHostile, NothingIsWrittenOverAnInputALinkedTargetOrASpecialFile)
     elsewhere.createDirectory();
     elsewhere.getChildFile ("old.wav").replaceWithText ("old");
     ASSERT_EQ (::symlink (elsewhere.getChildFile ("old.wav").getFullPathName().toRawUTF8(), path ("out.wav").c_str()), 0);
-    const auto r = runTool ({"-o", path ("out.wav"), in});
+    const auto r = runTool ({ "-o", path ("out.wav"), in });
     ASSERT_EQ (r.status, 0) << r.err;
     EXPECT_TRUE (dir.getChildFile ("out.wav").isSymbolicLink());
     EXPECT_GT (elsewhere.getChildFile ("old.wav").getSize(), 1000);
@@ -683,7 +686,7 @@ TEST_F (RenderHostile, NothingIsWrittenOverAnInputALinkedTargetOrASpecialFile)
 
 TEST_F (RenderHostile, AFullOrReadOnlyDiskFailsTheFileAndLeavesNothing)
 {
-    if (!mountTmpfs ("full", "size=64k") || !mountTmpfs ("readonly", "ro,size=64k"))
+    if (! mountTmpfs ("full", "size=64k") || ! mountTmpfs ("readonly", "ro,size=64k"))
         GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
 
     // A second of 24-bit stereo (288 kB) does not fit in 64 kB.
@@ -694,9 +697,9 @@ TEST_F (RenderHostile, AFullOrReadOnlyDiskFailsTheFileAndLeavesNothing)
     writeBytes (dir.getChildFile ("big.wav"), wavFile (s));
     writeBytes (dir.getChildFile ("small.wav"), smallWav());
 
-    expectRefused ("disk full", {path ("big.wav"), "-o", path ("full/out.wav")}, "the disk is full", "full/out.wav");
-    expectRefused ("read-only, preset", {"--save-preset", path ("readonly/p.T73Preset")}, "read-only", "readonly/p.T73Preset");
-    expectRefused ("read-only", {path ("small.wav"), "-o", path ("readonly/out.wav")}, "the file system is read-only", "readonly/out.wav");
+    expectRefused ("disk full", { path ("big.wav"), "-o", path ("full/out.wav") }, "the disk is full", "full/out.wav");
+    expectRefused ("read-only, preset", { "--save-preset", path ("readonly/p.T73Preset") }, "read-only", "readonly/p.T73Preset");
+    expectRefused ("read-only", { path ("small.wav"), "-o", path ("readonly/out.wav") }, "the file system is read-only", "readonly/out.wav");
     EXPECT_EQ (snapshot (dir.getChildFile ("full")).size(), 0u);
 }
 
@@ -724,13 +727,13 @@ TEST_F (RenderHostile, AnInterruptedRunLeavesNoTemporaryFile)
         int signal;
         int count;
     };
-    for (const auto& c : {Case{"SIGINT", SIGINT, 1}, Case{"SIGTERM", SIGTERM, 1}, Case{"SIGHUP", SIGHUP, 1}, Case{"SIGINT twice", SIGINT, 2}})
+    for (const auto& c : { Case { "SIGINT", SIGINT, 1 }, Case { "SIGTERM", SIGTERM, 1 }, Case { "SIGHUP", SIGHUP, 1 }, Case { "SIGINT twice", SIGINT, 2 } })
     {
         bool sent = false;
-        const auto r = runTool ({path ("long.wav"), "--out-dir", out.getFullPathName().toStdString(), "-j", "1"}, 20.0,
+        const auto r = runTool ({ path ("long.wav"), "--out-dir", out.getFullPathName().toStdString() }, 20.0,
                                 [&] (pid_t pid)
                                 {
-                                    if (!sent && temporaryFileExists())
+                                    if (! sent && temporaryFileExists())
                                     {
                                         for (int i = 0; i < c.count; ++i)
                                             ::kill (pid, c.signal);

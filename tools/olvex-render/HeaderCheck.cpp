@@ -88,7 +88,7 @@ namespace
         their container's top bits (12 in 16, 20 in 24) as the formats prescribe. */
     juce::String checkIntegerBits (int bits, int containerBytes, bool mayBeNarrower)
     {
-        if (containerBytes < 1 || containerBytes > 4 || bits < 8 || bits > containerBytes * 8 || (!mayBeNarrower && bits <= (containerBytes - 1) * 8))
+        if (containerBytes < 1 || containerBytes > 4 || bits < 8 || bits > containerBytes * 8 || (! mayBeNarrower && bits <= (containerBytes - 1) * 8))
             return "the header declares " + juce::String (bits) + "-bit integer samples" + (containerBytes >= 1 && containerBytes <= 8 ? " in " + juce::String (containerBytes * 8) + "-bit words" : juce::String()) + ", which cannot be read exactly (" + sampleFormats() + ")";
         return {};
     }
@@ -120,7 +120,7 @@ namespace
             if (validBits == 0)
                 validBits = bits;
             facts.channelMask = le32 (f + 20);
-            tag = le16 (f + 24); // the sub-format GUID starts with the format tag
+            tag = le16 (f + 24);   // the sub-format GUID starts with the format tag
         }
 
         if (blockAlign == 0 || blockAlign % channels != 0)
@@ -138,7 +138,7 @@ namespace
         }
         else if (tag == 3)
         {
-            if (!((bits == 32 && containerBytes == 4) || (bits == 64 && containerBytes == 8)))
+            if (! ((bits == 32 && containerBytes == 4) || (bits == 64 && containerBytes == 8)))
                 return "the header declares " + juce::String (bits) + "-bit float samples in " + juce::String (containerBytes * 8) + "-bit words, which cannot be read (" + sampleFormats() + ")";
             facts.bits = bits;
             facts.isFloat = true;
@@ -152,7 +152,7 @@ namespace
 
     juce::String checkWav (const Bytes& file, const unsigned char* head, Facts& facts)
     {
-        const bool rf64 = !is (head, "RIFF");
+        const bool rf64 = ! is (head, "RIFF");
         facts.container = rf64 ? "RF64" : "WAV";
 
         juce::uint64 rf64DataSize = 0;
@@ -166,7 +166,7 @@ namespace
                 return "it has more than " + juce::String (maxChunksBeforeAudio) + " chunks before its audio";
 
             unsigned char chunk[8];
-            if (!file.read (pos, chunk, 8))
+            if (! file.read (pos, chunk, 8))
                 return haveFormat ? "it has no data chunk (no audio)" : "it has no fmt chunk (not a complete WAV header)";
 
             juce::uint64 size = le32 (chunk + 4);
@@ -175,7 +175,7 @@ namespace
 
             if (rf64 && count == 0)
             {
-                if (!is (chunk, "ds64") || size < 24 || (juce::int64) size > available)
+                if (! is (chunk, "ds64") || size < 24 || (juce::int64) size > available)
                     return "its RF64 header has no complete ds64 chunk";
                 unsigned char ds64[24];
                 file.read (body, ds64, 24);
@@ -186,7 +186,7 @@ namespace
             {
                 if (rf64 && size == 0xffffffff)
                     size = rf64DataSize;
-                if (!haveFormat)
+                if (! haveFormat)
                     return "its data chunk comes before its fmt chunk";
                 if (size > (juce::uint64) juce::jmax ((juce::int64) 0, available))
                     return pastTheEnd (chunk, size, available);
@@ -300,7 +300,7 @@ namespace
             if (size > (juce::uint64) juce::jmax ((juce::int64) 0, available))
             {
                 // Metadata that runs off the end after everything needed is harmless; anything else is not.
-                if (haveCommon && haveSound && !is (chunk, "SSND") && !is (chunk, "COMM"))
+                if (haveCommon && haveSound && ! is (chunk, "SSND") && ! is (chunk, "COMM"))
                     break;
                 return pastTheEnd (chunk, size, available);
             }
@@ -322,7 +322,7 @@ namespace
                 if (haveSound)
                     return "it has two SSND chunks";
                 unsigned char s[8];
-                if (size < 8 || !file.read (body, s, 8))
+                if (size < 8 || ! file.read (body, s, 8))
                     return "its SSND chunk is cut short";
                 const auto offset = be32 (s);
                 if (offset > size - 8)
@@ -334,9 +334,9 @@ namespace
             pos = body + (juce::int64) size + (juce::int64) (size & 1);
         }
 
-        if (!haveCommon)
+        if (! haveCommon)
             return "it has no COMM chunk (not a complete AIFF header)";
-        if (!haveSound)
+        if (! haveSound)
             return "it has no SSND chunk (no audio)";
 
         const auto held = soundBytes / bytesPerFrame;
@@ -350,7 +350,7 @@ namespace
     {
         facts.container = "FLAC";
         unsigned char b[4 + 4 + 34];
-        if (!file.read (start, b, sizeof (b)) || (b[4] & 0x7f) != 0 || ((b[5] << 16) | (b[6] << 8) | b[7]) < 34)
+        if (! file.read (start, b, sizeof (b)) || (b[4] & 0x7f) != 0 || ((b[5] << 16) | (b[6] << 8) | b[7]) < 34)
             return "its FLAC header has no complete STREAMINFO block";
 
         const unsigned char* s = b + 8;
@@ -373,7 +373,7 @@ namespace
         facts.numFrames = frames == 0 ? -1 : frames;
         return {};
     }
-} // namespace
+}   // namespace
 
 juce::String checkChannelCount (juce::int64 numChannels)
 {
@@ -386,22 +386,22 @@ juce::String checkSampleRate (double rate)
 {
     if (rate >= minSampleRate && rate <= maxSampleRate)
         return {};
-    const auto text = !(rate >= 0.0 && rate < 1.0e12) ? juce::String ("an absurd")
-                      : rate == std::floor (rate)     ? juce::String ((juce::int64) rate)
-                                                      : juce::String (rate, 3);
+    const auto text = ! (rate >= 0.0 && rate < 1.0e12) ? juce::String ("an absurd")
+                      : rate == std::floor (rate)      ? juce::String ((juce::int64) rate)
+                                                       : juce::String (rate, 3);
     return "the header declares a sample rate of " + text + " Hz (8000 to 768000 Hz are rendered)";
 }
 
 juce::String check (int fd, juce::int64 fileSize, Facts& facts)
 {
     facts = {};
-    const Bytes file{fd, fileSize};
+    const Bytes file { fd, fileSize };
 
     unsigned char head[12];
-    if (!file.read (0, head, sizeof (head)))
+    if (! file.read (0, head, sizeof (head)))
         return fileSize == 0 ? "the file is empty" : "the file is too short for an audio header";
 
-    if ((is (head, "RIFF") || is (head, "RF64") || is (head, "BW64")) && is (head + 8, "WAVE"))
+    if ((is (head, "RIFF") || is (head, "RF64")) && is (head + 8, "WAVE"))
         return checkWav (file, head, facts);
 
     if (is (head, "FORM") && (is (head + 8, "AIFF") || is (head + 8, "AIFC")))
@@ -414,7 +414,7 @@ juce::String check (int fd, juce::int64 fileSize, Facts& facts)
         flacStart = 10 + (((juce::int64) (head[6] & 0x7f) << 21) | ((head[7] & 0x7f) << 14) | ((head[8] & 0x7f) << 7) | (head[9] & 0x7f));
         if (head[5] & 0x10)
             flacStart += 10;
-        if (!file.read (flacStart, head, 4))
+        if (! file.read (flacStart, head, 4))
             return "its ID3 tag runs past the end of the file";
     }
     if (is (head, "fLaC"))
@@ -422,4 +422,4 @@ juce::String check (int fd, juce::int64 fileSize, Facts& facts)
 
     return "not a readable WAV, RF64, AIFF or FLAC file";
 }
-} // namespace HeaderCheck
+}   // namespace HeaderCheck

@@ -14,13 +14,13 @@ namespace HeaderCheck
 {
 struct Facts
 {
-    juce::String container; // "WAV", "RF64", "AIFF", "FLAC"
+    juce::String container;   // "WAV", "RF64", "AIFF", "FLAC"
     int numChannels = 0;
     double sampleRate = 0.0;
-    int bits = 0; // as the header declares them (12 for 12-bit samples in 16-bit words)
+    int bits = 0;   // as the header declares them (12 for 12-bit samples in 16-bit words)
     bool isFloat = false;
-    juce::int64 numFrames = -1;              // -1: not stated (FLAC may leave it open)
-    std::optional<juce::uint32> channelMask; // WAVE_FORMAT_EXTENSIBLE only
+    juce::int64 numFrames = -1;   // -1: not stated (FLAC may leave it open)
+    std::optional<juce::uint32> channelMask;   // WAVE_FORMAT_EXTENSIBLE only
 };
 
 constexpr double minSampleRate = 8000.0, maxSampleRate = 768000.0;
@@ -34,4 +34,4 @@ juce::String checkChannelCount (juce::int64 numChannels);
 
 /** The reason a sample rate cannot be rendered, or "". */
 juce::String checkSampleRate (double rate);
-} // namespace HeaderCheck
+}   // namespace HeaderCheck

@@ -40,7 +40,7 @@ namespace
     {
         return dir == "/" ? "/" + name : dir + "/" + name;
     }
-} // namespace
+}   // namespace
 
 juce::String describeKind (Kind kind)
 {
@@ -99,13 +99,13 @@ juce::String resolve (const juce::File& file, juce::File& resolved)
         if (name.empty() || name == "." || name == "..")
         {
             // The name is itself a directory step: the whole path resolves as a directory.
-            if (!realPath (path, realDir, e))
+            if (! realPath (path, realDir, e))
                 return "cannot follow " + juce::String (path) + ": " + describeError (e);
             resolved = juce::File (realDir);
             return {};
         }
 
-        if (!realPath (dir, realDir, e))
+        if (! realPath (dir, realDir, e))
         {
             if (e == ENOENT)
                 return "directory " + juce::String (dir) + " does not exist";
@@ -115,11 +115,11 @@ juce::String resolve (const juce::File& file, juce::File& resolved)
         }
 
         struct stat st;
-        if (::stat (realDir.c_str(), &st) != 0 || !S_ISDIR (st.st_mode))
+        if (::stat (realDir.c_str(), &st) != 0 || ! S_ISDIR (st.st_mode))
             return juce::String (dir) + " is not a directory";
 
         const std::string full = joinPath (realDir, name);
-        if (::lstat (full.c_str(), &st) != 0 || !S_ISLNK (st.st_mode))
+        if (::lstat (full.c_str(), &st) != 0 || ! S_ISLNK (st.st_mode))
         {
             resolved = juce::File (full);
             return {};
@@ -186,4 +186,4 @@ juce::String describeError (int errorNumber)
     }
     return juce::String (std::strerror (errorNumber));
 }
-} // namespace PathSafety
+}   // namespace PathSafety

@@ -17,7 +17,7 @@ enum class Kind
     directory,
     fifo,
     device,
-    other // sockets and the like
+    other   // sockets and the like
 };
 
 /** "a directory", "a FIFO", "a device", "not a regular file". */
@@ -50,7 +50,7 @@ struct ReadFile
 {
     juce::File resolved;
     Identity identity;
-    juce::String role; // "an input file", "the --preset file"
+    juce::String role;   // "an input file", "the --preset file"
 };
 
 /** Checks a path the run is about to replace (an output, a saved preset): it must not be a file the
@@ -61,4 +61,4 @@ juce::String checkReplaceable (const juce::File& target, const std::vector<ReadF
 
 /** A short reason for a failed system call: "the disk is full", "permission denied", ... */
 juce::String describeError (int errorNumber);
-} // namespace PathSafety
+}   // namespace PathSafety

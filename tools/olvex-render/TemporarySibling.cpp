@@ -14,10 +14,10 @@ namespace
 {
 // The temporary files a signal handler may have to remove, in plain memory it can read without
 // allocating or locking: a slot's path is complete before its state says so.
-constexpr int numSlots = 320; // more than the most files rendered at once (-j 256) and a preset
+constexpr int numSlots = 320;   // more than the most files rendered at once (-j 256) and a preset
 struct Slot
 {
-    std::atomic<int> state{0}; // 0 free, 1 being filled or emptied, 2 holds a path
+    std::atomic<int> state { 0 };   // 0 free, 1 being filled or emptied, 2 holds a path
     char path[PATH_MAX];
 };
 Slot slots[numSlots];
@@ -49,8 +49,8 @@ void releaseSlot (int slot)
     }
 }
 
-std::atomic<unsigned> nameCounter{0};
-} // namespace
+std::atomic<unsigned> nameCounter { 0 };
+}   // namespace
 
 void TemporarySibling::removeAllNow() noexcept
 {
@@ -63,8 +63,8 @@ void TemporarySibling::removeAllNow() noexcept
 class TemporarySibling::Stream : public juce::OutputStream
 {
 public:
-    explicit Stream (TemporarySibling& owner)
-        : file (owner)
+    explicit Stream (TemporarySibling& owner) :
+        file (owner)
     {
     }
 
@@ -139,7 +139,7 @@ juce::String TemporarySibling::create (const juce::File& targetFile)
     // Hidden, beside the target so the final rename stays on one file system; the name kept short
     // enough for any file system.
     const auto dir = target.getParentDirectory();
-    const auto base = "." + target.getFileName().substring (0, 100) + ".olvex-" + juce::String ((int) ::getpid()) + "-";
+    const auto base = "." + target.getFileName().substring (0, 48) + ".olvex-" + juce::String ((int) ::getpid()) + "-";
 
     struct stat existing;
     const bool replacing = ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode);

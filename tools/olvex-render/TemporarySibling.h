@@ -49,6 +49,6 @@ private:
     juce::String tempPath;
     int fd = -1;
     int slot = -1;
-    int writeError = 0;           // the first errno a write or seek met
-    juce::int64 bytesWritten = 0; // the furthest byte written
+    int writeError = 0;   // the first errno a write or seek met
+    juce::int64 bytesWritten = 0;   // the furthest byte written
 };
