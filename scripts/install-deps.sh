@@ -10,7 +10,8 @@ packages=(
     clang libclang-rt-14-dev clang-format
     libebur128-dev
     libsndfile1-dev
-    xvfb xauth matchbox-window-manager
+    libx11-dev xvfb xauth matchbox-window-manager
+    weasyprint
 )
 
 missing=()

@@ -1,5 +1,10 @@
 #include "GuiSeams.h"
 
+#if JUCE_LINUX || JUCE_BSD
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 GuiSeams* overrideSeams = nullptr;
@@ -45,7 +50,32 @@ void SystemGuiSeams::showPopupMenu (const juce::PopupMenu& menu, const juce::Pop
 
 bool SystemGuiSeams::openFile (const juce::File& file)
 {
+#if JUCE_LINUX || JUCE_BSD
+    // The desktop's opener only, the path as one argument: JUCE's startAsProcess runs a file that
+    // carries the executable bit, and hands the path to a shell with only its spaces escaped.
+    const auto path = file.getFullPathName().toStdString();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+
+    if (child == 0)
+    {
+        // A grandchild runs the opener, so that nothing waits for it and no zombie is left.
+        ::setsid();
+        if (::fork() == 0)
+        {
+            const char* const argv[] = {"xdg-open", path.c_str(), nullptr};
+            ::execvp (argv[0], const_cast<char* const*> (argv));
+        }
+        ::_exit (0);
+    }
+
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    return true;
+#else
     return file.startAsProcess();
+#endif
 }
 
 bool SystemGuiSeams::openUrl (const juce::URL& url)

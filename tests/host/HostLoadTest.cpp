@@ -2,6 +2,10 @@
 // load, report its latency and parameters, process audio and round-trip its state.
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <thread>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi")
 #include <juce_audio_processors/format_types/pslextensions/ipslgainreduction.h>
@@ -97,7 +101,7 @@ void checkInstance (juce::AudioPluginInstance& plugin, juce::AudioPluginFormat& 
     ASSERT_NE (trim2, nullptr);
     EXPECT_NEAR (trim2->getValue(), trim->getValue(), 1.0e-4);
 }
-}
+}   // namespace
 
 TEST (HostLoad, Vst3)
 {
@@ -196,6 +200,142 @@ TEST (HostLoad, Lv2)
     auto plugin = load (format, uri);
     ASSERT_NE (plugin, nullptr) << lv2Path;
     checkInstance (*plugin, format, uri, false);
+}
+
+namespace
+{
+/** Feeds a running plug-in a quiet sine on a thread of its own, block by block in real time. */
+class AudioRunner
+{
+public:
+    explicit AudioRunner (juce::AudioPluginInstance& p) :
+        plugin (p)
+    {
+        plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
+        plugin.prepareToPlay (48000.0, 512);
+        thread = std::thread ([this]
+                              { run(); });
+    }
+
+    ~AudioRunner()
+    {
+        running = false;
+        thread.join();
+        plugin.releaseResources();
+    }
+
+    std::atomic<int> blocks { 0 };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int n = 0; running; ++n)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, 0.5f * std::sin (0.0573f * (float) (n * 512 + i)));
+            {
+                const juce::ScopedLock lock (plugin.getCallbackLock());
+                plugin.processBlock (buffer, midi);
+            }
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+struct PluginWindow : juce::DocumentWindow
+{
+    explicit PluginWindow (juce::AudioProcessorEditor* editor) :
+        juce::DocumentWindow ("T73 Olvex", juce::Colours::black, juce::DocumentWindow::closeButton)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (editor, true);
+        setTopLeftPosition (60, 60);
+        setVisible (true);
+    }
+    void closeButtonPressed() override {}
+};
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** Opens the editor in a window, resizes it across its limits, closes it; twenty times, while
+    audio runs. The editor must come up at its design size, honour the limits the display gives
+    (1920 x 1080 under the test's X server) and leave no window behind. */
+void openAndCloseEditors (juce::AudioPluginInstance& plugin, bool hostResizes)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X server (tests/host/with-display.sh)";
+    ASSERT_TRUE (plugin.hasEditor());
+    AudioRunner audio (plugin);
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
+
+    for (int cycle = 1; cycle <= 20; ++cycle)
+    {
+        auto* editor = plugin.createEditorIfNeeded();
+        ASSERT_NE (editor, nullptr) << cycle;
+        if (cycle == 1)
+        {
+            // Before the window manager has had a say (matchbox gives windows the whole screen).
+            EXPECT_EQ (editor->getWidth(), 780);
+            EXPECT_EQ (editor->getHeight(), 577);
+        }
+        {
+            PluginWindow window (editor);
+            pump (cycle == 1 ? 500 : 100);
+            EXPECT_TRUE (editor->isShowing()) << cycle;
+
+            if (hostResizes)
+            {
+                for (const auto request : { juce::Rectangle<int> (100, 100), juce::Rectangle<int> (4000, 4000),
+                                            juce::Rectangle<int> (1170, 866) })
+                {
+                    editor->setSize (request.getWidth(), request.getHeight());
+                    pump (80);
+                    EXPECT_GE (editor->getWidth(), 624) << cycle;
+                    EXPECT_LE (editor->getWidth(), 1728) << cycle;
+                    EXPECT_GE (editor->getHeight(), 462) << cycle;
+                    EXPECT_LE (editor->getHeight(), 972) << cycle;
+                }
+            }
+
+            // JUCE 7.0.5's XEmbed host code answers a ConfigureNotify with an asynchronous call
+            // that holds a plain pointer to itself; let those calls run before the window goes.
+            window.setVisible (false);
+            pump (150);
+        }
+        pump (50);
+        EXPECT_EQ (plugin.getActiveEditor(), nullptr) << cycle;
+    }
+
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+    EXPECT_GT (audio.blocks.load(), 20);
+}
+}   // namespace
+
+TEST (HostEditor, Vst3)
+{
+    juce::VST3PluginFormat format;
+    auto plugin = load (format, vst3Path);
+    ASSERT_NE (plugin, nullptr) << vst3Path;
+    openAndCloseEditors (*plugin, true);
+}
+
+TEST (HostEditor, Lv2)
+{
+    juce::LV2PluginFormat format;
+    format.searchPathsForPlugins (juce::FileSearchPath (juce::File (lv2Path).getParentDirectory().getFullPathName()), true, false);
+    auto plugin = load (format, "https://verndale.audio/plugins/t73-olvex");
+    ASSERT_NE (plugin, nullptr) << lv2Path;
+    openAndCloseEditors (*plugin, false);
 }
 
 int main (int argc, char** argv)
