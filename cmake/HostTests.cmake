@@ -55,7 +55,7 @@ add_test (NAME EditorWindow.RealWindowsUnderXvfb
           COMMAND ${OLVEX_WITH_DISPLAY} $<TARGET_FILE:olvex_editor_window>
                   --standalone "${OLVEX_ARTEFACTS}/Standalone/T73 Olvex"
                   --snapshots "${CMAKE_BINARY_DIR}/gui-snapshots")
-set_tests_properties (EditorWindow.RealWindowsUnderXvfb PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+set_tests_properties (EditorWindow.RealWindowsUnderXvfb PROPERTIES TIMEOUT 150 RUN_SERIAL TRUE LABELS window)
 
 # One process per format: JUCE 7.0.5's XEmbed host code can leave the next format's window an
 # X error after the first has closed its windows, which would end the process.
@@ -65,7 +65,7 @@ foreach (format Vst3 Lv2)
                       "${OLVEX_ARTEFACTS}/VST3/T73 Olvex.vst3"
                       "${OLVEX_ARTEFACTS}/LV2/T73 Olvex.lv2"
                       --gtest_filter=HostEditor.${format})
-    set_tests_properties (HostLoad.EditorInJuce${format}HostUnderXvfb PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
+    set_tests_properties (HostLoad.EditorInJuce${format}HostUnderXvfb PROPERTIES TIMEOUT 150 RUN_SERIAL TRUE LABELS window
                           ENVIRONMENT "OLVEX_PRESETS_ROOT=${CMAKE_BINARY_DIR}/host-test-presets")
 endforeach()
 

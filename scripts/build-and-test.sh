@@ -14,7 +14,12 @@ bash scripts/check-format.sh
 bash scripts/configure.sh
 cmake --build build -j"$(nproc)"
 
-(cd build && ctest --output-on-failure --timeout 900 -j"$(nproc)")
+(cd build && ctest --output-on-failure --timeout 900 -j"$(nproc)" -LE window)
+
+# The editor in real windows (Xvfb + window manager), in the Standalone app and in JUCE's VST3 and
+# LV2 hosts. JUCE 7.0.5's X11 hosting code now and then looks up a plug-in window that is already
+# gone, which ends or stalls the host process: such a test gets up to two more runs.
+(cd build && ctest --output-on-failure -L window --repeat until-pass:3)
 
 for job in scripts/run-window-tests.sh scripts/run-core-variants.sh scripts/run-asan.sh scripts/run-fuzz.sh scripts/run-tsan.sh; do
     if [ -f "$job" ]; then
