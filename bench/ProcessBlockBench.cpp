@@ -42,8 +42,7 @@ juce::AudioBuffer<double> makeProgramme (int numChannels, double sampleRate)
             const double beat = std::fmod (t, 0.5);
             const double swell = 0.75 + 0.25 * std::sin (twoPi * 0.3 * t);
             const double bass = 0.30 * std::sin (twoPi * 55.0 * t + 0.3 * std::sin (twoPi * 0.5 * t));
-            const double chord = 0.08 * (std::sin (twoPi * 220.0 * t + ch) + std::sin (twoPi * 277.2 * t)
-                                         + std::sin (twoPi * 329.6 * t + 0.5 * ch));
+            const double chord = 0.08 * (std::sin (twoPi * 220.0 * t + ch) + std::sin (twoPi * 277.2 * t) + std::sin (twoPi * 329.6 * t + 0.5 * ch));
             shimmer = 0.7 * shimmer + 0.3 * noise (rng);
             const double burst = 0.45 * std::exp (-beat * 30.0) * noise (rng);
             d[i] = swell * (bass + chord) + 0.03 * shimmer + burst;

@@ -171,7 +171,7 @@ double KWeightingFilter::filterSumOfSquares (const double* x, int n) noexcept
     double sum = 0.0;
     int i = 0;
 
-   #if OLVEX_VECTOR_EXTENSIONS
+#if OLVEX_VECTOR_EXTENSIONS
     if (n >= blockLength)
     {
         const BlockStepper stepper (*this);
@@ -191,7 +191,7 @@ double KWeightingFilter::filterSumOfSquares (const double* x, int n) noexcept
         for (int k = 0; k < blockLength; ++k)
             sum += squares[k];
     }
-   #endif
+#endif
 
     auto f = *this;
     for (; i < n; ++i)
@@ -209,7 +209,7 @@ OLVEX_VECTOR_CLONES
 double KWeightingFilter::filterSumOfSquares (KWeightingFilter& a, const double* xa,
                                              KWeightingFilter& b, const double* xb, int n) noexcept
 {
-   #if OLVEX_VECTOR_EXTENSIONS
+#if OLVEX_VECTOR_EXTENSIONS
     // Filters prepared alike share one set of block matrices; their two recursions overlap.
     const bool alike = a.shelf.b0 == b.shelf.b0 && a.shelf.a1 == b.shelf.a1 && a.highPass.a1 == b.highPass.a1
                        && a.highPass.a2 == b.highPass.a2;
@@ -244,7 +244,7 @@ double KWeightingFilter::filterSumOfSquares (KWeightingFilter& a, const double* 
         // What is left, sample by sample.
         return sum + a.filterSumOfSquares (xa + whole, n - whole) + b.filterSumOfSquares (xb + whole, n - whole);
     }
-   #endif
+#endif
 
     return a.filterSumOfSquares (xa, n) + b.filterSumOfSquares (xb, n);
 }

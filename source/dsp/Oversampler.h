@@ -83,7 +83,7 @@ private:
     struct Stage
     {
         int length = 0;   // N, odd
-        int past = 0;     // (N - 1) / 2: input samples of the past that each polyphase branch reads
+        int past = 0;   // (N - 1) / 2: input samples of the past that each polyphase branch reads
 
         // Upsampling branches with the zero-stuffing gain folded in: 2 h[2k] and 2 h[2k+1].
         std::array<double, maxEvenTaps> upEven {}, upOdd {};

@@ -1,9 +1,9 @@
 #include "ABSlotManager.h"
 
-ABSlotManager::ABSlotManager (juce::AudioProcessorValueTreeState& stateToUse)
-    : state (stateToUse),
-      slotA (stateToUse.copyState()),
-      slotB (stateToUse.copyState())
+ABSlotManager::ABSlotManager (juce::AudioProcessorValueTreeState& stateToUse) :
+    state (stateToUse),
+    slotA (stateToUse.copyState()),
+    slotB (stateToUse.copyState())
 {
 }
 

@@ -33,8 +33,8 @@ public:
     const juce::ValueTree& getSlotB() const noexcept { return slotB; }
 
 private:
-    juce::ValueTree& activeSlot() noexcept   { return isAActive ? slotA : slotB; }
-    bool& activeFilled() noexcept            { return isAActive ? isAFilled : isBFilled; }
+    juce::ValueTree& activeSlot() noexcept { return isAActive ? slotA : slotB; }
+    bool& activeFilled() noexcept { return isAActive ? isAFilled : isBFilled; }
 
     juce::AudioProcessorValueTreeState& state;
     juce::ValueTree slotA, slotB;

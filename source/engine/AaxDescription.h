@@ -13,14 +13,14 @@
     its latency. */
 namespace AaxDescription
 {
-    struct StemFormat
-    {
-        const char* layoutName;          ///< as in BusLayouts
-        const char* stemFormatName;      ///< the AAX SDK's AAX_EStemFormat for the layout
-        juce::AudioChannelSet set;
-        bool declaredByJuceWrapper;      ///< JUCE 7.0.5's AAX wrapper has this stem format in its list
-    };
+struct StemFormat
+{
+    const char* layoutName;   ///< as in BusLayouts
+    const char* stemFormatName;   ///< the AAX SDK's AAX_EStemFormat for the layout
+    juce::AudioChannelSet set;
+    bool declaredByJuceWrapper;   ///< JUCE 7.0.5's AAX wrapper has this stem format in its list
+};
 
-    /** One entry per accepted layout, in the order BusLayouts tests them. */
-    const std::vector<StemFormat>& stemFormats();
+/** One entry per accepted layout, in the order BusLayouts tests them. */
+const std::vector<StemFormat>& stemFormats();
 }

@@ -6,25 +6,24 @@ const std::vector<NamedLayout>& all()
 {
     using Set = juce::AudioChannelSet;
     static const std::vector<NamedLayout> layouts {
-        { "mono",   Set::mono() },
+        { "mono", Set::mono() },
         { "stereo", Set::stereo() },
-        { "lcr",    Set::createLCR() },
-        { "quad",   Set::quadraphonic() },
-        { "5.1",    Set::create5point1() },
-        { "7.1",    Set::create7point1() },
-        { "5.1.2",  Set::create5point1point2() },
-        { "5.1.4",  Set::create5point1point4() },
-        { "7.1.2",  Set::create7point1point2() },
-        { "7.1.4",  Set::create7point1point4() },
-        { "9.1.6",  Set::create9point1point6() },
+        { "lcr", Set::createLCR() },
+        { "quad", Set::quadraphonic() },
+        { "5.1", Set::create5point1() },
+        { "7.1", Set::create7point1() },
+        { "5.1.2", Set::create5point1point2() },
+        { "5.1.4", Set::create5point1point4() },
+        { "7.1.2", Set::create7point1point2() },
+        { "7.1.4", Set::create7point1point4() },
+        { "9.1.6", Set::create9point1point6() },
     };
     return layouts;
 }
 
 static bool isSixteenChannelsWithLfe (const juce::AudioChannelSet& set)
 {
-    return set.size() == 16 && (set.getChannelIndexForType (juce::AudioChannelSet::LFE) >= 0
-                                || set.getChannelIndexForType (juce::AudioChannelSet::LFE2) >= 0);
+    return set.size() == 16 && (set.getChannelIndexForType (juce::AudioChannelSet::LFE) >= 0 || set.getChannelIndexForType (juce::AudioChannelSet::LFE2) >= 0);
 }
 
 bool isSupportedSet (const juce::AudioChannelSet& set)

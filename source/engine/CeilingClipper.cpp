@@ -12,28 +12,28 @@
 
 namespace
 {
-    constexpr double silenceThreshold = 1.0e-20;
-    constexpr double levelFloorDb = -150.0;
-    constexpr double muteReductionDb = 100.0;
+constexpr double silenceThreshold = 1.0e-20;
+constexpr double levelFloorDb = -150.0;
+constexpr double muteReductionDb = 100.0;
 
-    // Margin of the linear pre-check. 20 log10 |x| is accurate to a few ulp, far inside this, so
-    // a sample below (1 - margin) times the linear knee edge is certain to read below the knee in
-    // dB as well; samples closer to the edge take the exact dB path.
-    constexpr double linearMargin = 1.0e-12;
+// Margin of the linear pre-check. 20 log10 |x| is accurate to a few ulp, far inside this, so
+// a sample below (1 - margin) times the linear knee edge is certain to read below the knee in
+// dB as well; samples closer to the edge take the exact dB path.
+constexpr double linearMargin = 1.0e-12;
 
-    double clipSample (double x, double ceilingDb) noexcept
-    {
-        const double level = std::max (20.0 * std::log10 (std::abs (x)), levelFloorDb);
-        const double gr = CeilingClipper::reductionDb (level, ceilingDb);
+double clipSample (double x, double ceilingDb) noexcept
+{
+    const double level = std::max (20.0 * std::log10 (std::abs (x)), levelFloorDb);
+    const double gr = CeilingClipper::reductionDb (level, ceilingDb);
 
-        if (gr <= 0.0)
-            return x;
+    if (gr <= 0.0)
+        return x;
 
-        if (gr >= muteReductionDb)
-            return 0.0;
+    if (gr >= muteReductionDb)
+        return 0.0;
 
-        return x * std::pow (10.0, -gr / 20.0);
-    }
+    return x * std::pow (10.0, -gr / 20.0);
+}
 }
 
 double CeilingClipper::reductionDb (double levelDb, double ceilingDb) noexcept
@@ -62,8 +62,8 @@ double CeilingClipper::process (double* const* channels, int numChannels, int nu
     // linear domain and take the logarithm only near or above the knee. With a knee edge under
     // the -150 dB level floor the floor itself decides, so every audible sample goes the dB way.
     const double untouchedBelow = lowerEdgeDb >= levelFloorDb
-                                    ? std::pow (10.0, lowerEdgeDb / 20.0) * (1.0 - linearMargin)
-                                    : silenceThreshold;
+                                      ? std::pow (10.0, lowerEdgeDb / 20.0) * (1.0 - linearMargin)
+                                      : silenceThreshold;
     const double quickLimit = std::max (untouchedBelow, silenceThreshold);
 
     // Runs of 8 samples are told apart by their magnitudes, whose largest the meters want
@@ -75,7 +75,7 @@ double CeilingClipper::process (double* const* channels, int numChannels, int nu
         double* samples = channels[ch];
         int i = 0;
 
-       #if OLVEX_VECTOR_EXTENSIONS
+#if OLVEX_VECTOR_EXTENSIONS
         using namespace SimdVector;
         constexpr int lanes = 8;
         Vec8 largest {};
@@ -118,7 +118,7 @@ double CeilingClipper::process (double* const* channels, int numChannels, int nu
             largest = SimdVector::max (largest, clipRun (i));
 
         peak = std::max (peak, largestLane (largest));
-       #endif
+#endif
 
         for (; i < numSamples; ++i)
         {

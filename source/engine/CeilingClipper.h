@@ -7,12 +7,12 @@
 */
 namespace CeilingClipper
 {
-    constexpr double kneeWidthDb = 0.2;
+constexpr double kneeWidthDb = 0.2;
 
-    /** Gain reduction in dB for a sample at levelDb under a ceiling of ceilingDb. */
-    double reductionDb (double levelDb, double ceilingDb) noexcept;
+/** Gain reduction in dB for a sample at levelDb under a ceiling of ceilingDb. */
+double reductionDb (double levelDb, double ceilingDb) noexcept;
 
-    /** Clips numSamples samples of each channel in place and returns the largest magnitude it
-        leaves in any of them (the block's true peak when the channels are the 8x signal). */
-    double process (double* const* channels, int numChannels, int numSamples, double ceilingDb) noexcept;
+/** Clips numSamples samples of each channel in place and returns the largest magnitude it
+    leaves in any of them (the block's true peak when the channels are the 8x signal). */
+double process (double* const* channels, int numChannels, int numSamples, double ceilingDb) noexcept;
 }

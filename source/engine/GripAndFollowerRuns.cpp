@@ -19,12 +19,19 @@ namespace
 struct OnePoleRun
 {
     double take, keep1, keep2, keep4;
-    SimdVector::Vec8 decay;                // keep^(k + 1)
-    const FastMath::TwoDoubles& runDecay;  // keep^8
+    SimdVector::Vec8 decay;   // keep^(k + 1)
+    const FastMath::TwoDoubles& runDecay;   // keep^8
 
     explicit OnePoleRun (const RunPowers::OnePole& p) noexcept
-        : take (p.take), keep1 (p.keep1), keep2 (p.keep2), keep4 (p.keep4),
-          decay (SimdVector::load<SimdVector::Vec8> (p.decay)), runDecay (p.runDecay) {}
+        :
+        take (p.take),
+        keep1 (p.keep1),
+        keep2 (p.keep2),
+        keep4 (p.keep4),
+        decay (SimdVector::load<SimdVector::Vec8> (p.decay)),
+        runDecay (p.runDecay)
+    {
+    }
 
     OLVEX_ALWAYS_INLINE SimdVector::Vec8 inputPart (SimdVector::Vec8 e) const noexcept
     {
@@ -49,7 +56,7 @@ struct PortableLaneTests
 };
 using BaselineLaneTests = PortableLaneTests;
 
- #if OLVEX_X86_DISPATCH
+#if OLVEX_X86_DISPATCH
 /** The same by AVX-512 compares into a mask register: no shuffles before the branch. These are
     built for AVX-512 themselves (a forced inline would fail before the AVX-512 form takes in the
     loop that calls them), so their one caller, the AVX-512 form, passes the vectors the same way. */
@@ -68,9 +75,11 @@ struct Avx512LaneTests
         return _mm512_cmp_pd_mask ((__m512d) a, (__m512d) b, _CMP_LE_OQ) != 0;
     }
 };
- #endif
+#endif
 #else
-struct BaselineLaneTests {};   // the run loop is plain without vector types
+struct BaselineLaneTests
+{
+};   // the run loop is plain without vector types
 #endif
 
 #if OLVEX_VECTOR_EXTENSIONS
@@ -99,7 +108,7 @@ OLVEX_ALWAYS_INLINE void runGripAndFollowerWith (GripStage::Run& gripRun, Skyhoo
     auto follower = followerRun;
     int i = 0;
 
-   #if OLVEX_VECTOR_EXTENSIONS
+#if OLVEX_VECTOR_EXTENSIONS
     using namespace SimdVector;
     constexpr int lanes = 8;
 
@@ -146,7 +155,6 @@ OLVEX_ALWAYS_INLINE void runGripAndFollowerWith (GripStage::Run& gripRun, Skyhoo
         const double f0 = follower.follower;
         const Vec8 start = splat<Vec8> (f0);
 
-
         const Vec8 released = releaseRun.inputPart (e);
         const Vec8 releasedValues = released + releaseRun.decay * f0;
 
@@ -168,7 +176,7 @@ OLVEX_ALWAYS_INLINE void runGripAndFollowerWith (GripStage::Run& gripRun, Skyhoo
         for (int k = 0; k < lanes; ++k)
             follower.step (envelope[i + k]);
     }
-   #endif
+#endif
 
     for (; i < n; ++i)
     {
@@ -188,16 +196,14 @@ void runGripAndFollowerBaseline (GripStage::Run& g, Skyhook::FollowerRun& f, con
 }
 
 #if OLVEX_X86_DISPATCH
-__attribute__ ((target ("avx2,fma")))
-void runGripAndFollowerAvx2 (GripStage::Run& g, Skyhook::FollowerRun& f, const RunPowers& p,
-                             double* gripOut, const double* envelope, int n) noexcept
+__attribute__ ((target ("avx2,fma"))) void runGripAndFollowerAvx2 (GripStage::Run& g, Skyhook::FollowerRun& f, const RunPowers& p,
+                                                                   double* gripOut, const double* envelope, int n) noexcept
 {
     runGripAndFollowerWith<PortableLaneTests> (g, f, p, gripOut, envelope, n);
 }
 
-__attribute__ ((target ("avx512f,fma")))
-void runGripAndFollowerAvx512 (GripStage::Run& g, Skyhook::FollowerRun& f, const RunPowers& p,
-                               double* gripOut, const double* envelope, int n) noexcept
+__attribute__ ((target ("avx512f,fma"))) void runGripAndFollowerAvx512 (GripStage::Run& g, Skyhook::FollowerRun& f, const RunPowers& p,
+                                                                        double* gripOut, const double* envelope, int n) noexcept
 {
     runGripAndFollowerWith<Avx512LaneTests> (g, f, p, gripOut, envelope, n);
 }
@@ -237,13 +243,13 @@ std::vector<GripAndFollowerRuns::Form> GripAndFollowerRuns::formsForThisCpu()
 {
     std::vector<Form> forms;
 
-   #if OLVEX_X86_DISPATCH
+#if OLVEX_X86_DISPATCH
     if (SimdVector::cpuRunsAvx512())
         forms.push_back ({ "avx512", runGripAndFollowerAvx512 });
 
     if (SimdVector::cpuRunsAvx2())
         forms.push_back ({ "avx2", runGripAndFollowerAvx2 });
-   #endif
+#endif
 
     forms.push_back ({ "baseline", runGripAndFollowerBaseline });
     return forms;

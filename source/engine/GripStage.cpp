@@ -57,7 +57,7 @@ void GripStage::computeTargets (const double* peak, double* targets, int n) cons
     // Most runs of peaks lie wholly under the knee: those skip the logarithm.
     int i = 0;
 
-   #if OLVEX_VECTOR_EXTENSIONS
+#if OLVEX_VECTOR_EXTENSIONS
     using namespace SimdVector;
     constexpr int lanes = 8;
 
@@ -93,7 +93,7 @@ void GripStage::computeTargets (const double* peak, double* targets, int n) cons
 
     for (; i + lanes <= n; i += lanes)
         targetRun (i);
-   #endif
+#endif
 
     for (; i < n; ++i)
         targets[i] = target (peak[i]);

@@ -20,19 +20,17 @@ juce::String wrapperDescription (juce::AudioProcessor::WrapperType type)
 }
 
 //==============================================================================
-PluginProcessor::PluginProcessor()
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      paramMirror {},
-      parameters (*this, &undoManager, "T73Olvex", (
-          [this]
-          {
+PluginProcessor::PluginProcessor() :
+    AudioProcessor (BusesProperties()
+                        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    paramMirror {},
+    parameters (*this, &undoManager, "T73Olvex", ([this]
+                                                  {
               for (const auto& row : ParameterTable::rows)
                   paramMirror[(size_t) row.index].store (row.defaultValue);
               wrapperTypeName = wrapperDescription (wrapperType);
-              return createParameterLayout();
-          }()))
+              return createParameterLayout(); }()))
 {
     for (const auto& id : parameterIds)
         parameters.addParameterListener (id, this);
@@ -61,8 +59,8 @@ bool PluginProcessor::wrapperHasGainReductionParameter (const juce::String& wrap
 {
     // The framework calls the Audio Unit wrappers "AU" and "AUv3"; older builds said "AudioUnit".
     return wrapperName == "AAX" || wrapperName == "VST3"
-        || wrapperName == "AudioUnit" || wrapperName == "AudioUnitv3"
-        || wrapperName == "AU" || wrapperName == "AUv3";
+           || wrapperName == "AudioUnit" || wrapperName == "AudioUnitv3"
+           || wrapperName == "AU" || wrapperName == "AUv3";
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
@@ -370,7 +368,6 @@ void PluginProcessor::processEngine (double* const* channels, int numChannels, i
 
     processOutputStage (channels, numInputs, numSamples);
 }
-
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

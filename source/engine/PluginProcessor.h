@@ -103,13 +103,13 @@ public:
     // JUCE 7's VST3 wrapper looks for these on the processor itself; they all go to the extension.
     int32_t queryIEditController (const Steinberg::TUID queriedIid, void** obj) override { return gainReductionExtension.queryIEditController (queriedIid, obj); }
     int32_t queryIAudioProcessor (const Steinberg::TUID queriedIid, void** obj) override { return gainReductionExtension.queryIAudioProcessor (queriedIid, obj); }
-    void setIComponentHandler (Steinberg::FUnknown* handler) override                   { gainReductionExtension.setIComponentHandler (handler); }
-    void setIHostApplication (Steinberg::FUnknown* host) override                       { gainReductionExtension.setIHostApplication (host); }
-    bool getPluginHasMainInput() const override                                         { return gainReductionExtension.getPluginHasMainInput(); }
+    void setIComponentHandler (Steinberg::FUnknown* handler) override { gainReductionExtension.setIComponentHandler (handler); }
+    void setIHostApplication (Steinberg::FUnknown* host) override { gainReductionExtension.setIHostApplication (host); }
+    bool getPluginHasMainInput() const override { return gainReductionExtension.getPluginHasMainInput(); }
 
-    juce::VST3ClientExtensions* getVST3ClientExtensions() noexcept                      { return &gainReductionExtension; }
-    VOZGainReductionExtension& getGainReductionExtension() noexcept                     { return gainReductionExtension; }
-    ABSlotManager& getABSlotManager() noexcept                                          { return abSlotManager; }
+    juce::VST3ClientExtensions* getVST3ClientExtensions() noexcept { return &gainReductionExtension; }
+    VOZGainReductionExtension& getGainReductionExtension() noexcept { return gainReductionExtension; }
+    ABSlotManager& getABSlotManager() noexcept { return abSlotManager; }
 
     //==============================================================================
     // Meters and the output stage (message thread).

@@ -136,8 +136,8 @@ void PluginProcessor::publishHostGainReduction()
         // VST3 hosts draw the value as a linear gain fraction; the others get a curve that spreads
         // 0 to 35 dB over the meter.
         const float normalised = wrapperTypeName == "VST3"
-                                   ? juce::jlimit (0.0f, 1.0f, 1.0f - std::pow (10.0f, -grDb / 20.0f))
-                                   : std::pow (juce::jlimit (0.0f, 1.0f, grDb / 35.0f), 0.43f);
+                                     ? juce::jlimit (0.0f, 1.0f, 1.0f - std::pow (10.0f, -grDb / 20.0f))
+                                     : std::pow (juce::jlimit (0.0f, 1.0f, grDb / 35.0f), 0.43f);
         parameter->setValueNotifyingHost (normalised);
     }
 }

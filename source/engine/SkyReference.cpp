@@ -22,7 +22,7 @@ void smooth (double& state, double keep, double take, const double* x, int n) no
     double s = state;
     int i = 0;
 
-   #if OLVEX_VECTOR_EXTENSIONS
+#if OLVEX_VECTOR_EXTENSIONS
     using namespace SimdVector;
     constexpr int lanes = 8;
 
@@ -52,7 +52,7 @@ void smooth (double& state, double keep, double take, const double* x, int n) no
 
         s = s * decayed + sum;
     }
-   #endif
+#endif
 
     for (; i < n; ++i)
         s = s * keep + take * x[i];

@@ -17,9 +17,9 @@ public:
     static constexpr double minimumTau = 0.30000001192092896;   // 0.3f
     static constexpr double maximumTau = 3.0;
     static constexpr double defaultTau = 1.0;
-    static constexpr double tauFallCoef = 0.09516258196404037;  // 1 - e^-0.1, per block
-    static constexpr double tauRiseCoef = 0.024690087971667274; // 1 - e^-0.025, per block
-    static constexpr float silentLevel = -124.690994f;          // -140 - 0.691 + 16
+    static constexpr double tauFallCoef = 0.09516258196404037;   // 1 - e^-0.1, per block
+    static constexpr double tauRiseCoef = 0.024690087971667274;   // 1 - e^-0.025, per block
+    static constexpr float silentLevel = -124.690994f;   // -140 - 0.691 + 16
 
     void prepare (double sampleRate, int numMainChannels);
 

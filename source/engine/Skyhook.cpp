@@ -89,9 +89,8 @@ void Skyhook::controlTick (const BlockInputs& in) noexcept
     if (! in.silent)
     {
         const double f = in.foresight == 0.0
-                            ? 0.0
-                            : std::min (2.0, in.foresight * std::min (6.0, (0.5 * std::max (slopeShort, 0.0)
-                                                                            + 0.3 * std::max (slopeLong, 0.0)) / 1000.0));
+                             ? 0.0
+                             : std::min (2.0, in.foresight * std::min (6.0, (0.5 * std::max (slopeShort, 0.0) + 0.3 * std::max (slopeLong, 0.0)) / 1000.0));
 
         wobblePhase += controlPeriod / (8.0 * in.currentSampleRate);
         const double theta = 6.283185307179586 * wobblePhase;

@@ -22,12 +22,12 @@ public:
     /** Everything a block's control ticks read besides the envelope. */
     struct BlockInputs
     {
-        float skyLevel = 0.0f;          // Lsky
+        float skyLevel = 0.0f;   // Lsky
         bool silent = true;
         float ceilingDb = -1.0f;
-        double foresight = 0.0;         // F in [0, 1]
-        float gripBlockMax = 0.0f;      // h, the grip stage's largest reduction of this block
-        double currentSampleRate = 0.0; // the host's base rate, for the wobble clock
+        double foresight = 0.0;   // F in [0, 1]
+        float gripBlockMax = 0.0f;   // h, the grip stage's largest reduction of this block
+        double currentSampleRate = 0.0;   // the host's base rate, for the wobble clock
     };
 
     struct FollowerRun

@@ -32,10 +32,10 @@ public:
     /** What the meters read after a block. */
     struct Readings
     {
-        float sustainedGrDb = 0.0f;    // skyNow, the skyhook's reduction now
+        float sustainedGrDb = 0.0f;   // skyNow, the skyhook's reduction now
         float gripBlockMaxDb = 0.0f;   // the grip stage's largest reduction in the block
-        float grMaxCandidateDb = 0.0f; // skyNow + grip block maximum
-        bool gripActive = false;       // grip above 1.5 dB within the last 80 ms
+        float grMaxCandidateDb = 0.0f;   // skyNow + grip block maximum
+        bool gripActive = false;   // grip above 1.5 dB within the last 80 ms
     };
 
     /** Gripping more than this many dB in a block lights the grip-active indication. */
@@ -111,7 +111,7 @@ private:
     // is smaller than the main channels), each stage's reduction in dB, and the gains.
     std::vector<double> envelope, gripPeak, gripReduction, skyReduction;
     static constexpr int reductionChunk = 512;   // gains are made and applied this many 8x samples at a time
-    std::vector<double> gains;                   // one chunk
+    std::vector<double> gains;   // one chunk
     RunPowers runPowers;
     GripAndFollowerRuns::Runner runGripAndFollower = nullptr;
     Reduction::Summary gripSummary, skySummary;

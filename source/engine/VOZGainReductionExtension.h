@@ -16,7 +16,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     The face is not reference counted: it lives and dies with the processor, so addRef and release
     only return 1. Only the IIDs that the SDK headers define inline are compared (never the
     FUID::iid members, which are defined inside the VST3 wrapper), so this links without it. */
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor") // the SDK's interfaces have none; ours is virtual
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")   // the SDK's interfaces have none; ours is virtual
 class VOZGainReductionExtension : public juce::VST3ClientExtensions,
                                   public Presonus::IGainReductionInfo
 {
@@ -33,7 +33,7 @@ public:
 
     //==============================================================================
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     /** -max (hostGrDb, 0): zero or negative, as the host expects. */

@@ -37,12 +37,12 @@ size_t findTable (const FontBytes& font, const char* tag)
 
     return 0;
 }
-} // namespace
+}   // namespace
 
 CharacterCoverage CharacterCoverage::fromFontData (const void* data, size_t numBytes)
 {
     CharacterCoverage coverage;
-    const FontBytes font{static_cast<const juce::uint8*> (data), data != nullptr ? numBytes : 0};
+    const FontBytes font { static_cast<const juce::uint8*> (data), data != nullptr ? numBytes : 0 };
 
     const auto cmap = findTable (font, "cmap");
     if (cmap == 0)
@@ -78,7 +78,7 @@ CharacterCoverage CharacterCoverage::fromFontData (const void* data, size_t numB
             const auto last = font.u32 (group + 4);
 
             if (font.u32 (group + 8) == 0)
-                ++first; // the group's first character maps to the "not defined" glyph
+                ++first;   // the group's first character maps to the "not defined" glyph
 
             if (first <= last)
                 coverage.add (first, last);
@@ -123,7 +123,7 @@ CharacterCoverage CharacterCoverage::fromFontData (const void* data, size_t numB
 
 void CharacterCoverage::add (juce::uint32 first, juce::uint32 last)
 {
-    ranges.push_back ({first, last});
+    ranges.push_back ({ first, last });
 }
 
 void CharacterCoverage::finish()
@@ -134,7 +134,7 @@ void CharacterCoverage::finish()
     std::vector<Range> merged;
     for (const auto& r : ranges)
     {
-        if (!merged.empty() && r.first <= merged.back().last + 1)
+        if (! merged.empty() && r.first <= merged.back().last + 1)
             merged.back().last = std::max (merged.back().last, r.last);
         else
             merged.push_back (r);

@@ -39,14 +39,14 @@ namespace
             }
         }
 
-        if (!found)
+        if (! found)
         {
             auto* extra = root.createNewChildElement ("EXTRA");
             extra->setAttribute ("id", id);
             extra->setAttribute ("value", (double) value);
         }
     }
-} // namespace
+}   // namespace
 
 juce::MemoryBlock withSize (const juce::MemoryBlock& chunk, int width, int height)
 {
@@ -54,7 +54,7 @@ juce::MemoryBlock withSize (const juce::MemoryBlock& chunk, int width, int heigh
         return {};
 
     auto xml = ChunkCodec::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase ("T73Olvex"))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("T73Olvex"))
         return {};
 
     setOrAddExtra (*xml, "vd_t73_wwidth", width);
@@ -67,28 +67,28 @@ juce::MemoryBlock withSize (const juce::MemoryBlock& chunk, int width, int heigh
 
 int apply (const juce::File& presetsRoot, int width, int height)
 {
-    if (!presetsRoot.isDirectory())
+    if (! presetsRoot.isDirectory())
         return 0;
 
     for (const auto& file : FileSafety::findFilesRecursively (presetsRoot, ".*"))
-        if (isLeftoverTemporary (file) && !FileSafety::isLink (file) && FileSafety::isRegularFile (file))
+        if (isLeftoverTemporary (file) && ! FileSafety::isLink (file) && FileSafety::isRegularFile (file))
             file.deleteFile();
 
     int written = 0;
     for (const auto& file : FileSafety::findFilesRecursively (presetsRoot, juce::String ("*") + PresetFile::extension))
     {
-        if (!PresetFile::isDefaultPreset (file) || FileSafety::isLink (file))
+        if (! PresetFile::isDefaultPreset (file) || FileSafety::isLink (file))
             continue;
 
         const auto read = PresetFile::read (file);
-        if (!read.ok())
+        if (! read.ok())
             continue;
 
         const auto updated = withSize (read.data, width, height);
-        if (!updated.isEmpty() && PresetFile::writeAtomically (file, updated))
+        if (! updated.isEmpty() && PresetFile::writeAtomically (file, updated))
             ++written;
     }
 
     return written;
 }
-} // namespace DefaultSizeWriter
+}   // namespace DefaultSizeWriter

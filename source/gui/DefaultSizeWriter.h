@@ -21,4 +21,4 @@ bool isLeftoverTemporary (const juce::File& file);
 /** The state chunk with its window-size entries set (added when missing); empty when the
     bytes hold no state of ours. */
 juce::MemoryBlock withSize (const juce::MemoryBlock& chunk, int width, int height);
-} // namespace DefaultSizeWriter
+}   // namespace DefaultSizeWriter

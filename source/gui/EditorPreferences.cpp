@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-EditorPreferences::EditorPreferences()
-    : file (PresetLocations::openSettings (PresetLocations::editorPreferencesOptions()))
+EditorPreferences::EditorPreferences() :
+    file (PresetLocations::openSettings (PresetLocations::editorPreferencesOptions()))
 {
 }
 
-EditorPreferences::EditorPreferences (const juce::File& f)
-    : file (std::make_unique<juce::PropertiesFile> (f, PresetLocations::editorPreferencesOptions()))
+EditorPreferences::EditorPreferences (const juce::File& f) :
+    file (std::make_unique<juce::PropertiesFile> (f, PresetLocations::editorPreferencesOptions()))
 {
 }
 
@@ -27,11 +27,11 @@ float EditorPreferences::intensityOffset() const
 
 std::optional<double> EditorPreferences::skyTau() const
 {
-    if (!file->containsKey (skyTauKey))
+    if (! file->containsKey (skyTauKey))
         return std::nullopt;
 
     const auto v = file->getDoubleValue (skyTauKey, 1.0);
-    if (!std::isfinite (v))
+    if (! std::isfinite (v))
         return std::nullopt;
     return v;
 }

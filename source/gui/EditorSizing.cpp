@@ -11,16 +11,16 @@ namespace
     {
         return (int) std::nearbyint (v);
     }
-} // namespace
+}   // namespace
 
 Limits limitsFor (std::optional<juce::Rectangle<int>> userArea)
 {
-    if (!userArea.has_value() || userArea->isEmpty())
-        return {designWidth, designHeight, designWidth * fallbackMaxScale, designHeight * fallbackMaxScale};
+    if (! userArea.has_value() || userArea->isEmpty())
+        return { designWidth, designHeight, designWidth * fallbackMaxScale, designHeight * fallbackMaxScale };
 
     const int maxW = roundEven (0.9 * userArea->getWidth());
     const int maxH = roundEven (0.9 * userArea->getHeight());
-    return {std::min (maxW, 624), std::min (maxH, 462), maxW, maxH};
+    return { std::min (maxW, 624), std::min (maxH, 462), maxW, maxH };
 }
 
 juce::Point<int> initialSize (const juce::var& storedWidth, std::optional<juce::Rectangle<int>> userArea)
@@ -43,7 +43,7 @@ juce::Point<int> initialSize (const juce::var& storedWidth, std::optional<juce::
         h = designHeight;
     }
 
-    if (userArea.has_value() && !userArea->isEmpty())
+    if (userArea.has_value() && ! userArea->isEmpty())
     {
         const double dw = userArea->getWidth(), dh = userArea->getHeight();
 
@@ -68,7 +68,7 @@ juce::Point<int> initialSize (const juce::var& storedWidth, std::optional<juce::
         }
     }
 
-    return {w, h};
+    return { w, h };
 }
 
 Layout layoutFor (int height)
@@ -93,10 +93,10 @@ Layout layoutFor (int height)
     take (area, 4, false);
     l.metering = area;
 
-    for (auto* r : {&l.header, &l.metering, &l.controls, &l.utility, &l.tooltip})
+    for (auto* r : { &l.header, &l.metering, &l.controls, &l.utility, &l.tooltip })
         *r = r->withX (10).withWidth (760);
 
-    l.about = {117, 135, 546, 284};
+    l.about = { 117, 135, 546, 284 };
     return l;
 }
 
@@ -107,6 +107,6 @@ juce::Rectangle<int> presetManagerBounds (int windowWidth, int windowHeight)
     const int h = (int) (0.56f * H);
     const int x = (int) (0.45f * (W - (float) w));
     const int y = (int) (0.05f * (H - (float) h));
-    return {x, y, w, h};
+    return { x, y, w, h };
 }
-} // namespace EditorSizing
+}   // namespace EditorSizing

@@ -46,4 +46,4 @@ Layout layoutFor (int height = designHeight);
 
 /** The preset manager's window-pixel bounds for a window size. */
 juce::Rectangle<int> presetManagerBounds (int windowWidth, int windowHeight);
-} // namespace EditorSizing
+}   // namespace EditorSizing

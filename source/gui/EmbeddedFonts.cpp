@@ -8,15 +8,15 @@ namespace EmbeddedFonts
 {
 Data vt323()
 {
-    return {OlvexBinaryData::VT323_400Regular_ttf, (size_t) OlvexBinaryData::VT323_400Regular_ttfSize};
+    return { OlvexBinaryData::VT323_400Regular_ttf, (size_t) OlvexBinaryData::VT323_400Regular_ttfSize };
 }
 Data shareTechMono()
 {
-    return {OlvexBinaryData::ShareTechMono_400Regular_ttf, (size_t) OlvexBinaryData::ShareTechMono_400Regular_ttfSize};
+    return { OlvexBinaryData::ShareTechMono_400Regular_ttf, (size_t) OlvexBinaryData::ShareTechMono_400Regular_ttfSize };
 }
 Data fallbackSymbols()
 {
-    return {OlvexBinaryData::DejaVuSansSubset_ttf, (size_t) OlvexBinaryData::DejaVuSansSubset_ttfSize};
+    return { OlvexBinaryData::DejaVuSansSubset_ttf, (size_t) OlvexBinaryData::DejaVuSansSubset_ttfSize };
 }
 
 static juce::Typeface::Ptr withFallback (Data primary)
@@ -33,4 +33,4 @@ juce::Typeface::Ptr makeGreenTypeface()
 {
     return withFallback (shareTechMono());
 }
-} // namespace EmbeddedFonts
+}   // namespace EmbeddedFonts

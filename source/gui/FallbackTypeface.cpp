@@ -4,21 +4,21 @@ juce::ReferenceCountedObjectPtr<FallbackTypeface> FallbackTypeface::fromFontData
                                                                                   const void* fallbackData, size_t fallbackSize)
 {
     std::vector<Face> faces;
-    faces.push_back ({juce::Typeface::createSystemTypefaceFor (primaryData, primarySize),
-                      CharacterCoverage::fromFontData (primaryData, primarySize)});
+    faces.push_back ({ juce::Typeface::createSystemTypefaceFor (primaryData, primarySize),
+                       CharacterCoverage::fromFontData (primaryData, primarySize) });
 
     if (fallbackData != nullptr && fallbackSize > 0)
-        faces.push_back ({juce::Typeface::createSystemTypefaceFor (fallbackData, fallbackSize),
-                          CharacterCoverage::fromFontData (fallbackData, fallbackSize)});
+        faces.push_back ({ juce::Typeface::createSystemTypefaceFor (fallbackData, fallbackSize),
+                           CharacterCoverage::fromFontData (fallbackData, fallbackSize) });
 
     return new FallbackTypeface (std::move (faces));
 }
 
-FallbackTypeface::FallbackTypeface (std::vector<Face> facesInOrder)
-    : juce::CustomTypeface()
-    , faces (std::move (facesInOrder))
+FallbackTypeface::FallbackTypeface (std::vector<Face> facesInOrder) :
+    juce::CustomTypeface(),
+    faces (std::move (facesInOrder))
 {
-    jassert (!faces.empty() && faces.front().typeface != nullptr);
+    jassert (! faces.empty() && faces.front().typeface != nullptr);
     const auto& primary = *faces.front().typeface;
     setCharacteristics (primary.getName(), primary.getStyle(), primary.getAscent(), L' ');
 }
@@ -39,11 +39,11 @@ int FallbackTypeface::faceIndexFor (juce::juce_wchar c) const noexcept
 
 bool FallbackTypeface::canDraw (const juce::String& text) const
 {
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
 
-        if (!drawsNothing (c) && !juce::CharacterFunctions::isWhitespace (c) && faceIndexFor (c) < 0)
+        if (! drawsNothing (c) && ! juce::CharacterFunctions::isWhitespace (c) && faceIndexFor (c) < 0)
             return false;
     }
 

@@ -16,8 +16,8 @@ GuiSeams& GuiSeams::get()
     return overrideSeams != nullptr ? *overrideSeams : systemSeams;
 }
 
-GuiSeams::ScopedOverride::ScopedOverride (GuiSeams& replacement)
-    : previous (overrideSeams)
+GuiSeams::ScopedOverride::ScopedOverride (GuiSeams& replacement) :
+    previous (overrideSeams)
 {
     overrideSeams = &replacement;
 }
@@ -64,7 +64,7 @@ bool SystemGuiSeams::openFile (const juce::File& file)
         ::setsid();
         if (::fork() == 0)
         {
-            const char* const argv[] = {"xdg-open", path.c_str(), nullptr};
+            const char* const argv[] = { "xdg-open", path.c_str(), nullptr };
             ::execvp (argv[0], const_cast<char* const*> (argv));
         }
         ::_exit (0);

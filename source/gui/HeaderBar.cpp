@@ -6,11 +6,11 @@
 const juce::URL HeaderBar::quickGuideUrl ("https://verndale.audio/t73-olvex/quick-guide");
 
 HeaderBar::HeaderBar (PhosphorTheme& t, std::function<void (PhosphorThemeType)> themeCallback,
-                      std::function<void (float)> brightnessCallback)
-    : theme (t)
-    , onThemeChange (std::move (themeCallback))
-    , onBrightnessChange (std::move (brightnessCallback))
-    , menuLookAndFeel (t)
+                      std::function<void (float)> brightnessCallback) :
+    theme (t),
+    onThemeChange (std::move (themeCallback)),
+    onBrightnessChange (std::move (brightnessCallback)),
+    menuLookAndFeel (t)
 {
     theme.addListener (this);
 
@@ -52,7 +52,7 @@ juce::Rectangle<int> HeaderBar::menuButtonArea() const
     const int W = getWidth(), H = getHeight();
     const int hp = H < 25 ? 24 : H;
     const int g = (H - hp + 12) / 2;
-    return {W - 34, g, 26, hp - 12};
+    return { W - 34, g, 26, hp - 12 };
 }
 
 bool HeaderBar::inThemeSwitch (juce::Point<int> p) const
@@ -118,7 +118,7 @@ void HeaderBar::paint (juce::Graphics& g)
     g.setColour (theme.getColour (0.18f));
     g.drawRoundedRectangle (x0 + 0.5f, 6.5f, 119.0f, std::max (H - 13.0f, 0.0f), 3.0f, 1.0f);
     const bool green = theme.getType() == PhosphorThemeType::P1Green;
-    const std::pair<const char*, bool> segments[] = {{"GREEN", green}, {"AMBER", !green}};
+    const std::pair<const char*, bool> segments[] = { { "GREEN", green }, { "AMBER", ! green } };
     g.setFont (small);
     for (int i = 0; i < 2; ++i)
     {
@@ -145,7 +145,7 @@ void HeaderBar::paint (juce::Graphics& g)
         g.setColour (theme.getColour (0.18f));
         g.drawRoundedRectangle (W - 34.0f + 0.5f, y0 + 0.5f, 25.0f, std::max (bh - 1.0f, 0.0f), 3.0f, 1.0f);
         g.setColour (theme.getColour (0.3f));
-        for (float dy : {-0.18f * bh, 0.0f, 0.18f * bh})
+        for (float dy : { -0.18f * bh, 0.0f, 0.18f * bh })
         {
             const float y = y0 + bh / 2.0f + dy;
             g.drawLine (W - 27.5f, y, W - 14.5f, y, 1.5f);
@@ -163,7 +163,7 @@ juce::String HeaderBar::helpTextAt (juce::Point<int> p) const
     if (p.x >= 3 && p.x <= 222 && p.y >= 0 && p.y < H)
         return juce::String::fromUTF8 ("T73 Olvex \xc2\xb7 Stabilizing Limiter");
     if (menuButtonArea().contains (p))
-        return juce::String::fromUTF8 ("Open the menu \xe2\x80\x94 ") + juce::StringArray{"About", "Manuals"}.joinIntoString (", ");
+        return juce::String::fromUTF8 ("Open the menu \xe2\x80\x94 ") + juce::StringArray { "About", "Manuals" }.joinIntoString (", ");
     if (inThemeSwitch (p))
         return "Switch between P1 green and P3 amber phosphor themes";
     if (brightnessSlider.getBounds().contains (p))

@@ -56,15 +56,15 @@ public:
     juce::String helpTextAt (juce::Point<int> p) const;
 
     /** Written by the editor; repaint after changing it. */
-    juce::String layoutText{"STEREO"};
+    juce::String layoutText { "STEREO" };
 
     juce::Slider& getBrightnessSlider() noexcept { return brightnessSlider; }
 
 private:
     struct MenuLookAndFeel : juce::LookAndFeel_V4
     {
-        explicit MenuLookAndFeel (PhosphorTheme& t)
-            : theme (t)
+        explicit MenuLookAndFeel (PhosphorTheme& t) :
+            theme (t)
         {
         }
         juce::Font getPopupMenuFont() override { return theme.getFont (14.0f); }

@@ -26,4 +26,4 @@ inline float stringWidth (const juce::Font& font, const juce::String& text)
     return font.getStringWidthFloat (text);
 #endif
 }
-} // namespace JuceCompat
+}   // namespace JuceCompat

@@ -3,8 +3,8 @@
 #include "FallbackTypeface.h"
 #include "JuceCompat.h"
 
-PhosphorLookAndFeel::PhosphorLookAndFeel (PhosphorTheme& t)
-    : theme (&t)
+PhosphorLookAndFeel::PhosphorLookAndFeel (PhosphorTheme& t) :
+    theme (&t)
 {
     applyTheme();
 }

@@ -14,8 +14,8 @@ struct Palette
     juce::uint32 dim, bright, background, hotWhite;
 };
 
-constexpr Palette amberPalette{0xFFFFA500, 0xFFFFC247, 0xFF0A0500, 0xFFFFE0A0};
-constexpr Palette greenPalette{0xFF1F9F1F, 0xFF33FF33, 0xFF020802, 0xFFDFFFE0};
+constexpr Palette amberPalette { 0xFFFFA500, 0xFFFFC247, 0xFF0A0500, 0xFFFFE0A0 };
+constexpr Palette greenPalette { 0xFF1F9F1F, 0xFF33FF33, 0xFF020802, 0xFFDFFFE0 };
 
 const Palette& paletteFor (PhosphorThemeType t) noexcept
 {
@@ -30,9 +30,9 @@ bool isHotWhiteLevel (float level) noexcept
 
 juce::uint8 toByte (double fraction) noexcept
 {
-    return (juce::uint8) std::nearbyint (fraction * 255.0); // ties to even in the default rounding mode
+    return (juce::uint8) std::nearbyint (fraction * 255.0);   // ties to even in the default rounding mode
 }
-} // namespace
+}   // namespace
 
 PhosphorTheme::PhosphorTheme()
 {
@@ -83,13 +83,13 @@ juce::Colour PhosphorTheme::getColour (float level) const noexcept
         return juce::jlimit (0.0, 1.0, c0 + (double) effective * (c1 - c0));
     };
 
-    double rgb[3] = {channel (dimColour.getRed(), brightColour.getRed()),
-                     channel (dimColour.getGreen(), brightColour.getGreen()),
-                     channel (dimColour.getBlue(), brightColour.getBlue())};
+    double rgb[3] = { channel (dimColour.getRed(), brightColour.getRed()),
+                      channel (dimColour.getGreen(), brightColour.getGreen()),
+                      channel (dimColour.getBlue(), brightColour.getBlue()) };
 
     // No colour is ever darker than a 6 % peak.
     constexpr double floor = 0.06;
-    const double peak = std::max ({rgb[0], rgb[1], rgb[2]});
+    const double peak = std::max ({ rgb[0], rgb[1], rgb[2] });
 
     if (peak > 0.0 && peak < floor)
     {

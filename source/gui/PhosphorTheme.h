@@ -8,8 +8,8 @@
 /** The two simulated CRT phosphors of the editor. */
 enum class PhosphorThemeType : std::int32_t
 {
-    P3Amber = 0, ///< amber phosphor; the initial type
-    P1Green = 1  ///< green phosphor
+    P3Amber = 0,   ///< amber phosphor; the initial type
+    P1Green = 1   ///< green phosphor
 };
 
 /** The editor's single source of colours and fonts. A small number, the level (0 dim ... 1 bright,

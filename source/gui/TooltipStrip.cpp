@@ -1,7 +1,7 @@
 #include "TooltipStrip.h"
 
-TooltipStrip::TooltipStrip (PhosphorTheme& t)
-    : theme (t)
+TooltipStrip::TooltipStrip (PhosphorTheme& t) :
+    theme (t)
 {
     theme.addListener (this);
     setInterceptsMouseClicks (false, false);

@@ -19,15 +19,15 @@ juce::File xdgFolder (const char* variable, const juce::String& fallback)
     return juce::File (fallback);
 }
 #endif
-} // namespace
+}   // namespace
 
-UserGuides::UserGuides()
-    : UserGuides (platformFolders())
+UserGuides::UserGuides() :
+    UserGuides (platformFolders())
 {
 }
 
-UserGuides::UserGuides (std::vector<juce::File> foldersToUse)
-    : folders (std::move (foldersToUse))
+UserGuides::UserGuides (std::vector<juce::File> foldersToUse) :
+    folders (std::move (foldersToUse))
 {
 }
 
@@ -55,7 +55,7 @@ std::vector<juce::File> UserGuides::platformFolders()
 
 juce::String UserGuides::fileNameFor (int itemId)
 {
-    static const char* const suffixes[] = {"EN_D.pdf", "EN.pdf", "DE_D.pdf", "DE.pdf", "JA_D.pdf", "JA.pdf"};
+    static const char* const suffixes[] = { "EN_D.pdf", "EN.pdf", "DE_D.pdf", "DE.pdf", "JA_D.pdf", "JA.pdf" };
 
     if (itemId < firstItemId || itemId > lastItemId)
         return {};

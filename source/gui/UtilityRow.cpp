@@ -6,7 +6,7 @@ const juce::String aToB = juce::String::fromUTF8 ("A\xe2\x86\x92"
                                                   "B");
 const juce::String bToA = juce::String::fromUTF8 ("B\xe2\x86\x92"
                                                   "A");
-} // namespace
+}   // namespace
 
 const juce::String UtilityRow::abHelpText = "Compare two settings without losing either";
 const juce::String UtilityRow::matchHelpText =
@@ -14,9 +14,9 @@ const juce::String UtilityRow::matchHelpText =
     "DRIFT shows how far the match has moved; re-press to re-capture.";
 const juce::String UtilityRow::bypassHelpText = "Toggle plugin processing on/off";
 
-UtilityRow::PhosphorButton::PhosphorButton (const juce::String& text, PhosphorTheme& t)
-    : juce::Button (text)
-    , theme (&t)
+UtilityRow::PhosphorButton::PhosphorButton (const juce::String& text, PhosphorTheme& t) :
+    juce::Button (text),
+    theme (&t)
 {
     setButtonText (text);
 }
@@ -43,9 +43,9 @@ void UtilityRow::PhosphorButton::paintButton (juce::Graphics& g, bool highlighte
     g.drawText (getButtonText(), r, juce::Justification::centred, false);
 }
 
-UtilityRow::ABToggleButton::ABToggleButton (PhosphorTheme& t)
-    : juce::Button ("AB")
-    , theme (&t)
+UtilityRow::ABToggleButton::ABToggleButton (PhosphorTheme& t) :
+    juce::Button ("AB"),
+    theme (&t)
 {
 }
 
@@ -70,14 +70,14 @@ void UtilityRow::ABToggleButton::paintButton (juce::Graphics& g, bool highlighte
     g.fillRect (juce::Rectangle<float> (m, 1.0f, 1.0f, bh));
 }
 
-UtilityRow::UtilityRow (PhosphorTheme& t, juce::AudioProcessorValueTreeState& params, ABSlotManager& s)
-    : theme (t)
-    , parameters (params)
-    , slots (s)
-    , abButton (t)
-    , copyButton (aToB, t)
-    , matchButton (juce::String::fromUTF8 ("\xe2\x89\x88 MATCH"), t)
-    , bypassButton ("BYPASS", t)
+UtilityRow::UtilityRow (PhosphorTheme& t, juce::AudioProcessorValueTreeState& params, ABSlotManager& s) :
+    theme (t),
+    parameters (params),
+    slots (s),
+    abButton (t),
+    copyButton (aToB, t),
+    matchButton (juce::String::fromUTF8 ("\xe2\x89\x88 MATCH"), t),
+    bypassButton ("BYPASS", t)
 {
     theme.addListener (this);
 
@@ -102,13 +102,13 @@ UtilityRow::UtilityRow (PhosphorTheme& t, juce::AudioProcessorValueTreeState& pa
     addAndMakeVisible (bypassButton);
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, "vd_t73_bypass_btn", bypassButton);
 
-    for (auto* b : std::initializer_list<juce::Component*>{&abButton, &copyButton, &matchButton, &bypassButton})
+    for (auto* b : std::initializer_list<juce::Component*> { &abButton, &copyButton, &matchButton, &bypassButton })
         b->addMouseListener (this, false);
 }
 
 UtilityRow::~UtilityRow()
 {
-    for (auto* b : std::initializer_list<juce::Component*>{&abButton, &copyButton, &matchButton, &bypassButton})
+    for (auto* b : std::initializer_list<juce::Component*> { &abButton, &copyButton, &matchButton, &bypassButton })
         b->removeMouseListener (this);
 
     matchAttachment.reset();

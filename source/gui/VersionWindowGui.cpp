@@ -6,11 +6,11 @@
 #include <sys/utsname.h>
 #endif
 
-VersionWindowGui::VersionWindowGui()
-    : link ("verndale.audio", juce::URL ("https://verndale.audio"))
-    , versionText (OLVEX_VERSION_STRING)
-    , buildDate (__DATE__)
-    , yearText (yearOf (buildDate))
+VersionWindowGui::VersionWindowGui() :
+    link ("verndale.audio", juce::URL ("https://verndale.audio")),
+    versionText (OLVEX_VERSION_STRING),
+    buildDate (__DATE__),
+    yearText (yearOf (buildDate))
 {
     setSize (referenceWidth, referenceHeight);
     link.setJustificationType (juce::Justification::centred);
@@ -83,7 +83,7 @@ void VersionWindowGui::paint (juce::Graphics& g)
     g.drawRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, 0.02f * w, 1.0f);
 
     const float side = 0.3f * w;
-    drawLogo (g, juce::Rectangle<float> (side, side).withCentre ({0.25f * w, 0.5f * h}));
+    drawLogo (g, juce::Rectangle<float> (side, side).withCentre ({ 0.25f * w, 0.5f * h }));
 
     const int x0 = (int) std::floor (0.5 * w);
     g.setColour (theme->getColour (0.7f));
@@ -127,7 +127,7 @@ void VersionWindowGui::drawLogo (juce::Graphics& g, juce::Rectangle<float> box)
 
 void VersionWindowGui::mouseDown (const juce::MouseEvent& e)
 {
-    if (!link.getBounds().contains (e.getEventRelativeTo (this).getPosition()))
+    if (! link.getBounds().contains (e.getEventRelativeTo (this).getPosition()))
     {
         showing = 0;
         setVisible (false);

@@ -12,14 +12,24 @@ class ChannelMap
 public:
     enum Position
     {
-        left, right, centre, lfe,
-        leftSurround, rightSurround,
-        leftSurroundSide, rightSurroundSide,
-        leftSurroundRear, rightSurroundRear,
-        topFrontLeft, topFrontRight,
-        topSideLeft, topSideRight,
-        topRearLeft, topRearRight,
-        wideLeft, wideRight,
+        left,
+        right,
+        centre,
+        lfe,
+        leftSurround,
+        rightSurround,
+        leftSurroundSide,
+        rightSurroundSide,
+        leftSurroundRear,
+        rightSurroundRear,
+        topFrontLeft,
+        topFrontRight,
+        topSideLeft,
+        topSideRight,
+        topRearLeft,
+        topRearRight,
+        wideLeft,
+        wideRight,
         numPositions,
         none = -1
     };

@@ -13,66 +13,66 @@
 
 namespace
 {
-    constexpr int lanes = 8;
+constexpr int lanes = 8;
 
-    /** Adds the five sums of n pairs to s, in eight interleaved partial sums. */
-    void addPairSums (const double* x, const double* y, int n, std::array<double, 5>& s) noexcept
+/** Adds the five sums of n pairs to s, in eight interleaved partial sums. */
+void addPairSums (const double* x, const double* y, int n, std::array<double, 5>& s) noexcept
+{
+    int i = 0;
+
+#if OLVEX_VECTOR_EXTENSIONS
+    using namespace SimdVector;
+    Vec8 px {}, py {}, pxx {}, pyy {}, pxy {};
+
+    for (; i + lanes <= n; i += lanes)
     {
-        int i = 0;
-
-       #if OLVEX_VECTOR_EXTENSIONS
-        using namespace SimdVector;
-        Vec8 px {}, py {}, pxx {}, pyy {}, pxy {};
-
-        for (; i + lanes <= n; i += lanes)
-        {
-            const Vec8 a = load<Vec8> (x + i), b = load<Vec8> (y + i);
-            px += a;
-            py += b;
-            pxx += a * a;
-            pyy += b * b;
-            pxy += a * b;
-        }
-
-        for (int j = 0; j < lanes; ++j)
-        {
-            s[0] += px[j];
-            s[1] += py[j];
-            s[2] += pxx[j];
-            s[3] += pyy[j];
-            s[4] += pxy[j];
-        }
-       #endif
-
-        for (; i < n; ++i)
-        {
-            const double a = x[i], b = y[i];
-            s[0] += a;
-            s[1] += b;
-            s[2] += a * a;
-            s[3] += b * b;
-            s[4] += a * b;
-        }
+        const Vec8 a = load<Vec8> (x + i), b = load<Vec8> (y + i);
+        px += a;
+        py += b;
+        pxx += a * a;
+        pyy += b * b;
+        pxy += a * b;
     }
 
-    /** The sum of v[from .. to), in eight interleaved partial sums. */
-    double sumRange (const double* v, int from, int to) noexcept
+    for (int j = 0; j < lanes; ++j)
     {
-        double p[lanes] {};
-        int i = from;
-
-        for (; i + lanes <= to; i += lanes)
-            for (int j = 0; j < lanes; ++j)
-                p[j] += v[i + j];
-
-        for (; i < to; ++i)
-            p[0] += v[i];
-
-        double sum = 0.0;
-        for (int j = 0; j < lanes; ++j)
-            sum += p[j];
-        return sum;
+        s[0] += px[j];
+        s[1] += py[j];
+        s[2] += pxx[j];
+        s[3] += pyy[j];
+        s[4] += pxy[j];
     }
+#endif
+
+    for (; i < n; ++i)
+    {
+        const double a = x[i], b = y[i];
+        s[0] += a;
+        s[1] += b;
+        s[2] += a * a;
+        s[3] += b * b;
+        s[4] += a * b;
+    }
+}
+
+/** The sum of v[from .. to), in eight interleaved partial sums. */
+double sumRange (const double* v, int from, int to) noexcept
+{
+    double p[lanes] {};
+    int i = from;
+
+    for (; i + lanes <= to; i += lanes)
+        for (int j = 0; j < lanes; ++j)
+            p[j] += v[i + j];
+
+    for (; i < to; ++i)
+        p[0] += v[i];
+
+    double sum = 0.0;
+    for (int j = 0; j < lanes; ++j)
+        sum += p[j];
+    return sum;
+}
 }
 
 void CorrelationMeter::prepare (double sampleRate)

@@ -30,7 +30,15 @@ public:
     int getWindowLength() const noexcept { return windowLength; }
 
 private:
-    enum Sum { sumX, sumY, sumXX, sumYY, sumXY, numSums };
+    enum Sum
+    {
+        sumX,
+        sumY,
+        sumXX,
+        sumYY,
+        sumXY,
+        numSums
+    };
     using Sums = std::array<double, numSums>;
     static constexpr int runLength = 128;
 
@@ -40,9 +48,9 @@ private:
     float correlationOf (const Sums& s, int n) const noexcept;
 
     int windowLength = 1;
-    int numRuns = 1;                    // runs the rings hold: the window's and one more
+    int numRuns = 1;   // runs the rings hold: the window's and one more
     std::vector<double> ringX, ringY;   // numRuns * runLength samples, by absolute index
     std::array<std::vector<double>, numSums> runSums;   // each finished run's sums, by run number
-    Sums openSums {};                   // the run being filled
-    std::int64_t count = 0;             // samples taken since the reset
+    Sums openSums {};   // the run being filled
+    std::int64_t count = 0;   // samples taken since the reset
 };

@@ -4,7 +4,15 @@
 
 namespace
 {
-enum Out { outL, outR, outC, outLfe, outLs, outRs };
+enum Out
+{
+    outL,
+    outR,
+    outC,
+    outLfe,
+    outLs,
+    outRs
+};
 
 constexpr double minus3dB = 0.7071067811865476;
 

@@ -37,7 +37,7 @@ void InputLevelMeter::process (const double* left, const double* right, int numS
     double l0 = level[0], l1 = level[1];
     int i = 0;
 
-   #if OLVEX_VECTOR_EXTENSIONS
+#if OLVEX_VECTOR_EXTENSIONS
     using namespace SimdVector;
 
     if (numSamples >= runLength)
@@ -65,7 +65,7 @@ void InputLevelMeter::process (const double* left, const double* right, int numS
         l0 = l0 * decayed + sum0;
         l1 = l1 * decayed + sum1;
     }
-   #endif
+#endif
 
     // l + c (|x| - l), arranged as l (1 - c) + c |x|.
     for (; i < numSamples; ++i)

@@ -425,7 +425,8 @@ void LoudnessMeter::historyStep (float shortTerm) noexcept
 
 float LoudnessMeter::loudnessRangeOf (std::vector<float>& values) noexcept
 {
-    auto end = std::remove_if (values.begin(), values.end(), [] (float v) { return ! (v > gateLufs); });
+    auto end = std::remove_if (values.begin(), values.end(), [] (float v)
+                               { return ! (v > gateLufs); });
     auto n = end - values.begin();
     if (n < 2)
         return 0.0f;
@@ -437,7 +438,8 @@ float LoudnessMeter::loudnessRangeOf (std::vector<float>& values) noexcept
         power += std::pow (10.0, (double) *it / 10.0);
     const double relativeGate = 10.0 * std::log10 (power / (double) n) - 20.0;
 
-    end = std::remove_if (values.begin(), end, [relativeGate] (float v) { return (double) v < relativeGate; });
+    end = std::remove_if (values.begin(), end, [relativeGate] (float v)
+                          { return (double) v < relativeGate; });
     n = end - values.begin();
     if (n < 2)
         return 0.0f;

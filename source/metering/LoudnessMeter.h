@@ -28,13 +28,17 @@
 class LoudnessMeter
 {
 public:
-    static constexpr int ringLength = 30;                 // 3 s of 100 ms blocks
-    static constexpr int momentaryBlocks = 4;             // 400 ms
-    static constexpr int gatedListCapacity = 36000;       // one hour of 100 ms steps, exact beyond too
-    static constexpr int historyCapacity = 36000;         // ten hours of one-second entries
+    static constexpr int ringLength = 30;   // 3 s of 100 ms blocks
+    static constexpr int momentaryBlocks = 4;   // 400 ms
+    static constexpr int gatedListCapacity = 36000;   // one hour of 100 ms steps, exact beyond too
+    static constexpr int historyCapacity = 36000;   // ten hours of one-second entries
     static constexpr int blocksPerHistoryEntry = 10;
 
-    enum Mode { layoutAsIs = 0, foldDown51 = 1 };
+    enum Mode
+    {
+        layoutAsIs = 0,
+        foldDown51 = 1
+    };
 
     //==============================================================================
     /** Sizes everything (filters per main channel, lists and history reserved to their caps,
@@ -85,21 +89,21 @@ public:
     /** The TRIM change a commit would make now (LoudnessMatch::commitDb of the current difference). */
     float matchCommitDb() const noexcept;
 
-    LoudnessMatch& getMatch() noexcept               { return match; }
-    const LoudnessMatch& getMatch() const noexcept   { return match; }
+    LoudnessMatch& getMatch() noexcept { return match; }
+    const LoudnessMatch& getMatch() const noexcept { return match; }
 
     //==============================================================================
     // Readings (any thread).
 
-    float getMomentaryLufs() const noexcept            { return load (momentaryLufs); }
-    float getShortTermLufs() const noexcept            { return load (shortTermLufs); }
-    float getIntegratedLufs() const noexcept           { return load (integratedLufs); }
-    float getLoudnessRange() const noexcept            { return load (loudnessRange); }
-    float getInputShortTermLufs() const noexcept       { return load (inputShortTermLufs); }
-    float getInputIntegratedLufs() const noexcept      { return load (inputIntegratedLufs); }
-    int getGatedBlockCount() const noexcept            { return output.publishedGatedCount.load (std::memory_order_relaxed); }
-    int getInputGatedBlockCount() const noexcept       { return input.publishedGatedCount.load (std::memory_order_relaxed); }
-    float getFoldDownTruePeak() const noexcept         { return load (foldDownTruePeak); }
+    float getMomentaryLufs() const noexcept { return load (momentaryLufs); }
+    float getShortTermLufs() const noexcept { return load (shortTermLufs); }
+    float getIntegratedLufs() const noexcept { return load (integratedLufs); }
+    float getLoudnessRange() const noexcept { return load (loudnessRange); }
+    float getInputShortTermLufs() const noexcept { return load (inputShortTermLufs); }
+    float getInputIntegratedLufs() const noexcept { return load (inputIntegratedLufs); }
+    int getGatedBlockCount() const noexcept { return output.publishedGatedCount.load (std::memory_order_relaxed); }
+    int getInputGatedBlockCount() const noexcept { return input.publishedGatedCount.load (std::memory_order_relaxed); }
+    float getFoldDownTruePeak() const noexcept { return load (foldDownTruePeak); }
 
     int getBlockLength() const noexcept { return blockLength; }
 
@@ -130,7 +134,12 @@ private:
         float integratedLufs() const noexcept;
     };
 
-    enum ResetRequest : unsigned { integratedRequest = 1u, rangeRequest = 2u, activityRequest = 4u };
+    enum ResetRequest : unsigned
+    {
+        integratedRequest = 1u,
+        rangeRequest = 2u,
+        activityRequest = 4u
+    };
 
     static float load (const std::atomic<float>& a) noexcept { return a.load (std::memory_order_relaxed); }
     static void store (std::atomic<float>& a, float v) noexcept { a.store (v, std::memory_order_relaxed); }
@@ -156,8 +165,8 @@ private:
     Side output, input;
 
     std::mutex historyMutex;
-    std::vector<float> history;          // guarded by historyMutex
-    OrderedLoudnessHistory rangeValues;  // audio thread only: the history's values, in order
+    std::vector<float> history;   // guarded by historyMutex
+    OrderedLoudnessHistory rangeValues;   // audio thread only: the history's values, in order
     int decimationCounter = 0;
 
     std::vector<std::vector<double>> foldBuffers;   // input fold-down (0..5), output fold-down (6..11)

@@ -189,13 +189,13 @@ void MeterBank::resetReadout (int target)
             truePeakOver.store (false, std::memory_order_relaxed);
             break;
 
-        case outputPeakTarget:        store (outputSamplePeak, 0.0f); break;
-        case lfePeakTarget:           store (lfePeak, 0.0f); break;
-        case trimPeakTarget:          store (trimPeak, 0.0f); break;
-        case grMaxTarget:             store (grMaxDb, 0.0f); break;
-        case integratedTarget:        loudness.requestIntegratedReset(); break;
-        case loudnessRangeTarget:     loudness.requestRangeReset(); break;
-        case foldDownTruePeakTarget:  loudness.resetFoldDownTruePeak(); break;
+        case outputPeakTarget: store (outputSamplePeak, 0.0f); break;
+        case lfePeakTarget: store (lfePeak, 0.0f); break;
+        case trimPeakTarget: store (trimPeak, 0.0f); break;
+        case grMaxTarget: store (grMaxDb, 0.0f); break;
+        case integratedTarget: loudness.requestIntegratedReset(); break;
+        case loudnessRangeTarget: loudness.requestRangeReset(); break;
+        case foldDownTruePeakTarget: loudness.resetFoldDownTruePeak(); break;
 
         case allTarget:
             loudness.requestActivityReset();
@@ -220,9 +220,9 @@ float MeterBank::hostGainReductionDb() const noexcept
 }
 
 //==============================================================================
-float MeterBank::getInputPeakDb (int side) const noexcept    { return MeterMath::gainToDb (getInputPeak (side)); }
-float MeterBank::getTruePeakMaxDb() const noexcept            { return MeterMath::gainToDb (getTruePeakMax()); }
-float MeterBank::getOutputSamplePeakDb() const noexcept       { return MeterMath::gainToDb (getOutputSamplePeak()); }
-float MeterBank::getLfePeakDb() const noexcept                { return MeterMath::gainToDb (getLfePeak()); }
-float MeterBank::getTrimPeakDb() const noexcept               { return MeterMath::gainToDb (getTrimPeak()); }
-float MeterBank::getFoldDownTruePeakDb() const noexcept       { return MeterMath::gainToDb (getFoldDownTruePeak()); }
+float MeterBank::getInputPeakDb (int side) const noexcept { return MeterMath::gainToDb (getInputPeak (side)); }
+float MeterBank::getTruePeakMaxDb() const noexcept { return MeterMath::gainToDb (getTruePeakMax()); }
+float MeterBank::getOutputSamplePeakDb() const noexcept { return MeterMath::gainToDb (getOutputSamplePeak()); }
+float MeterBank::getLfePeakDb() const noexcept { return MeterMath::gainToDb (getLfePeak()); }
+float MeterBank::getTrimPeakDb() const noexcept { return MeterMath::gainToDb (getTrimPeak()); }
+float MeterBank::getFoldDownTruePeakDb() const noexcept { return MeterMath::gainToDb (getFoldDownTruePeak()); }

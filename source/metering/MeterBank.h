@@ -25,8 +25,15 @@ public:
     /** The readout reset targets, numbered as the loudness panel numbers them. */
     enum ResetTarget
     {
-        truePeakTarget = 0, outputPeakTarget, lfePeakTarget, trimPeakTarget, grMaxTarget,
-        integratedTarget, loudnessRangeTarget, foldDownTruePeakTarget, allTarget
+        truePeakTarget = 0,
+        outputPeakTarget,
+        lfePeakTarget,
+        trimPeakTarget,
+        grMaxTarget,
+        integratedTarget,
+        loudnessRangeTarget,
+        foldDownTruePeakTarget,
+        allTarget
     };
 
     /** Sizes every meter for the layout and performs the full reset. Audio must be stopped. */
@@ -93,27 +100,27 @@ public:
     //==============================================================================
     // Readings (any thread).
 
-    float getInputPeak (int side) const noexcept          { return load (inputPeak[(size_t) (side & 1)]); }
+    float getInputPeak (int side) const noexcept { return load (inputPeak[(size_t) (side & 1)]); }
     float getInputPeakDb (int side) const noexcept;
-    float getInputLevelDb (int side) const noexcept       { return load (inputLevelDb[(size_t) (side & 1)]); }
-    float getTruePeakRaw() const noexcept                 { return load (truePeakRaw); }
-    float getTruePeakMax() const noexcept                 { return load (truePeakMax); }
+    float getInputLevelDb (int side) const noexcept { return load (inputLevelDb[(size_t) (side & 1)]); }
+    float getTruePeakRaw() const noexcept { return load (truePeakRaw); }
+    float getTruePeakMax() const noexcept { return load (truePeakMax); }
     float getTruePeakMaxDb() const noexcept;
-    bool isTruePeakOver() const noexcept                  { return truePeakOver.load (std::memory_order_relaxed); }
-    float getOutputSamplePeak() const noexcept            { return load (outputSamplePeak); }
+    bool isTruePeakOver() const noexcept { return truePeakOver.load (std::memory_order_relaxed); }
+    float getOutputSamplePeak() const noexcept { return load (outputSamplePeak); }
     float getOutputSamplePeakDb() const noexcept;
-    float getLfePeak() const noexcept                     { return load (lfePeak); }
+    float getLfePeak() const noexcept { return load (lfePeak); }
     float getLfePeakDb() const noexcept;
-    float getTrimPeak() const noexcept                    { return load (trimPeak); }
+    float getTrimPeak() const noexcept { return load (trimPeak); }
     float getTrimPeakDb() const noexcept;
-    float getFoldDownTruePeak() const noexcept            { return loudness.getFoldDownTruePeak(); }
+    float getFoldDownTruePeak() const noexcept { return loudness.getFoldDownTruePeak(); }
     float getFoldDownTruePeakDb() const noexcept;
-    float getCorrelation() const noexcept                 { return load (correlation); }
-    float getSustainedGrDb() const noexcept               { return load (sustainedGrDb); }
-    float getPeakGrHeldDb() const noexcept                { return load (peakGrHeldDb); }
-    float getGrMaxDb() const noexcept                     { return load (grMaxDb); }
-    bool isGripActive() const noexcept                    { return gripActive.load (std::memory_order_relaxed); }
-    double getHostTempoBpm() const noexcept               { return hostTempoBpm.load (std::memory_order_relaxed); }
+    float getCorrelation() const noexcept { return load (correlation); }
+    float getSustainedGrDb() const noexcept { return load (sustainedGrDb); }
+    float getPeakGrHeldDb() const noexcept { return load (peakGrHeldDb); }
+    float getGrMaxDb() const noexcept { return load (grMaxDb); }
+    bool isGripActive() const noexcept { return gripActive.load (std::memory_order_relaxed); }
+    double getHostTempoBpm() const noexcept { return hostTempoBpm.load (std::memory_order_relaxed); }
 
 private:
     static float load (const std::atomic<float>& a) noexcept { return a.load (std::memory_order_relaxed); }
@@ -128,7 +135,7 @@ private:
 
     std::vector<int> lfeChannels;
     bool blockActive = false, previousBlockActive = false;   // audio thread
-    float trimPreviousDb = 0.0f;                               // audio thread
+    float trimPreviousDb = 0.0f;   // audio thread
 
     std::array<std::atomic<float>, 2> inputPeak { { 0.0f, 0.0f } };
     std::array<std::atomic<float>, 2> inputLevelDb { { -140.0f, -140.0f } };

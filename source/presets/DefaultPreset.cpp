@@ -33,7 +33,7 @@ namespace
         const auto read = PresetFile::read (file);
         return read.ok() && PluginState::restore (processor.getParameterTree(), read.data.getData(), (int) read.data.getSize());
     }
-} // namespace
+}   // namespace
 
 juce::Array<juce::File> findInRoot (const juce::File& root)
 {
@@ -79,7 +79,7 @@ void ensure (const juce::File& root, PluginProcessor& processor)
         juce::MemoryBlock chunk;
         processor.getStateInformation (chunk);
 
-        if (!root.createDirectory() || !PresetFile::writeAtomically (target, chunk))
+        if (! root.createDirectory() || ! PresetFile::writeAtomically (target, chunk))
             return;
 
         usable.add (target);
@@ -100,4 +100,4 @@ bool editorMustEnsure (PluginProcessor& processor)
 
     return true;
 }
-} // namespace DefaultPreset
+}   // namespace DefaultPreset

@@ -28,4 +28,4 @@ void ensure (const juce::File& root, PluginProcessor& processor);
 /** Whether the editor must call ensure: under the AAX wrapper the processor leaves it to the
     editor, which does it when the state has no "EXTRA" child yet. */
 bool editorMustEnsure (PluginProcessor& processor);
-} // namespace DefaultPreset
+}   // namespace DefaultPreset

@@ -47,4 +47,4 @@ bool containsAnything (const juce::File& folder);
 
 /** Files below folder whose names match the wildcard, all depths, never entering a linked folder. */
 juce::Array<juce::File> findFilesRecursively (const juce::File& folder, const juce::String& wildcard);
-} // namespace FileSafety
+}   // namespace FileSafety

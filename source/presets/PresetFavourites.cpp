@@ -2,7 +2,7 @@
 
 #include "PresetLocations.h"
 
-#if !JUCE_WINDOWS
+#if ! JUCE_WINDOWS
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -65,13 +65,13 @@ private:
 std::unique_ptr<juce::PropertiesFile> openFile (const juce::File& file)
 {
     auto options = PresetLocations::presetSettingsOptions();
-    options.millisecondsBeforeSaving = -1; // written explicitly, under the lock
+    options.millisecondsBeforeSaving = -1;   // written explicitly, under the lock
     return std::make_unique<juce::PropertiesFile> (file, options);
 }
-} // namespace
+}   // namespace
 
-PresetFavourites::PresetFavourites (const juce::File& file)
-    : settingsFile (file)
+PresetFavourites::PresetFavourites (const juce::File& file) :
+    settingsFile (file)
 {
     load();
 }
@@ -85,7 +85,7 @@ juce::StringArray PresetFavourites::parse (const juce::String& text)
         if (line.endsWithChar ('\r'))
             line = line.dropLastCharacters (1);
 
-        if (line.trim().isNotEmpty() && !result.contains (line))
+        if (line.trim().isNotEmpty() && ! result.contains (line))
             result.add (line);
     }
 
@@ -118,7 +118,7 @@ bool PresetFavourites::change (const std::function<void (juce::StringArray&)>& e
 
     file->setValue (key, current.joinIntoString ("\n"));
 
-    if (!settingsFile.getParentDirectory().createDirectory() || !file->save())
+    if (! settingsFile.getParentDirectory().createDirectory() || ! file->save())
         return false;
 
     paths = current;

@@ -2,7 +2,7 @@
 
 #include "FileSafety.h"
 
-#if !JUCE_WINDOWS
+#if ! JUCE_WINDOWS
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,7 +21,7 @@ bool isDefaultPreset (const juce::File& file)
     return file.getFileNameWithoutExtension().equalsIgnoreCase (defaultName);
 }
 
-#if !JUCE_WINDOWS
+#if ! JUCE_WINDOWS
 namespace
 {
     bool writeAll (int fd, const void* data, size_t size)
@@ -65,7 +65,7 @@ namespace
 
             const bool ok = writeAll (fd, data.getData(), data.getSize()) && ::fsync (fd) == 0;
 
-            if (::close (fd) != 0 || !ok)
+            if (::close (fd) != 0 || ! ok)
             {
                 ::unlink (candidate.getFullPathName().toRawUTF8());
                 return {};
@@ -76,14 +76,14 @@ namespace
 
         return {};
     }
-} // namespace
+}   // namespace
 
 ReadResult read (const juce::File& file)
 {
     ReadResult result;
     const auto path = file.getFullPathName();
 
-    if (!FileSafety::isRegularFile (file))
+    if (! FileSafety::isRegularFile (file))
     {
         result.error = "not a regular file";
         return result;
@@ -102,7 +102,7 @@ ReadResult read (const juce::File& file)
     {
     };
 
-    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
         result.error = "not a regular file";
     else if (info.st_size > maxBytes)
         result.error = "larger than 1 MB";
@@ -148,7 +148,7 @@ ReadResult read (const juce::File& file)
 
     ::close (fd);
 
-    if (!result.ok())
+    if (! result.ok())
         result.data.reset();
 
     return result;
@@ -179,7 +179,7 @@ bool writeNew (const juce::File& target, const juce::MemoryBlock& data)
 
     const bool ok = FileSafety::renameNoReplace (temporary, target);
 
-    if (!ok)
+    if (! ok)
         ::unlink (temporary.getFullPathName().toRawUTF8());
 
     return ok;
@@ -191,16 +191,16 @@ ReadResult read (const juce::File& file)
 {
     ReadResult result;
 
-    if (!FileSafety::isRegularFile (file))
+    if (! FileSafety::isRegularFile (file))
         result.error = "not a regular file";
     else if (file.getSize() > maxBytes)
         result.error = "larger than 1 MB";
-    else if (!file.loadFileAsData (result.data))
+    else if (! file.loadFileAsData (result.data))
         result.error = "cannot be read";
     else if ((juce::int64) result.data.getSize() > maxBytes)
         result.error = "larger than 1 MB";
 
-    if (!result.ok())
+    if (! result.ok())
         result.data.reset();
 
     return result;
@@ -221,4 +221,4 @@ bool writeNew (const juce::File& target, const juce::MemoryBlock& data)
 }
 
 #endif
-} // namespace PresetFile
+}   // namespace PresetFile

@@ -33,7 +33,7 @@ bool isDefaultPreset (const juce::File& file);
 struct ReadResult
 {
     juce::MemoryBlock data;
-    juce::String error; ///< empty on success
+    juce::String error;   ///< empty on success
     bool ok() const noexcept { return error.isEmpty(); }
 };
 
@@ -47,4 +47,4 @@ bool writeAtomically (const juce::File& target, const juce::MemoryBlock& data);
 /** As writeAtomically, but never replaces an existing file: fails when target exists, also
     when it appears while writing. */
 bool writeNew (const juce::File& target, const juce::MemoryBlock& data);
-} // namespace PresetFile
+}   // namespace PresetFile

@@ -34,19 +34,19 @@ namespace
             text << indent << (favourites.contains (preset.getFullPathName()) ? "* " : "  ")
                  << preset.getFileNameWithoutExtension() << "\n";
     }
-} // namespace
+}   // namespace
 
 juce::Array<juce::File> listFolder (const juce::File& folder)
 {
     juce::Array<juce::File> defaults, others;
 
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return {};
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
     {
         // Hidden files, and FIFOs or devices named like a preset, are no presets.
-        if (file.getFileName().startsWithChar ('.') || !PresetFile::hasPresetExtension (file) || !FileSafety::isRegularFile (file))
+        if (file.getFileName().startsWithChar ('.') || ! PresetFile::hasPresetExtension (file) || ! FileSafety::isRegularFile (file))
             continue;
 
         (PresetFile::isDefaultPreset (file) ? defaults : others).add (file);
@@ -64,7 +64,7 @@ juce::Array<juce::File> listFavourites (const juce::StringArray& paths)
 
     for (const auto& path : paths)
     {
-        if (!juce::File::isAbsolutePath (path))
+        if (! juce::File::isAbsolutePath (path))
             continue;
 
         const juce::File file (path);
@@ -81,11 +81,11 @@ juce::Array<juce::File> listSubfolders (const juce::File& folder)
 {
     juce::Array<juce::File> folders;
 
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return {};
 
     for (const auto& sub : folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
-        if (!sub.getFileName().startsWithChar ('.') && !sub.isHidden())
+        if (! sub.getFileName().startsWithChar ('.') && ! sub.isHidden())
             folders.add (sub);
 
     std::stable_sort (folders.begin(), folders.end(), [] (const juce::File& a, const juce::File& b)
@@ -111,7 +111,7 @@ juce::var describeDraggedPresets (const juce::Array<juce::File>& files)
 
     for (const auto& file : files)
     {
-        if (!PresetFile::hasPresetExtension (file))
+        if (! PresetFile::hasPresetExtension (file))
             return {};
 
         paths.add (file.getFullPathName());
@@ -125,7 +125,7 @@ juce::var describeDraggedPresets (const juce::Array<juce::File>& files)
 
 juce::var describeDraggedFolder (const juce::File& folder)
 {
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return {};
 
     auto description = std::make_unique<juce::DynamicObject>();
@@ -133,4 +133,4 @@ juce::var describeDraggedFolder (const juce::File& folder)
     description->setProperty ("path", folder.getFullPathName());
     return juce::var (description.release());
 }
-} // namespace PresetLibrary
+}   // namespace PresetLibrary

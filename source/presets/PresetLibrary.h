@@ -27,4 +27,4 @@ juce::var describeDraggedPresets (const juce::Array<juce::File>& files);
 /** The drag description of a tree folder: {"kind": "dir", "path": ...}, or void when the
     folder does not exist (the favourites entry). */
 juce::var describeDraggedFolder (const juce::File& folder);
-} // namespace PresetLibrary
+}   // namespace PresetLibrary

@@ -10,7 +10,7 @@ namespace
 {
     std::mutex overrideLock;
     juce::File rootOverride;
-    std::atomic<bool> startFromDefault{true};
+    std::atomic<bool> startFromDefault { true };
 
     juce::String productFolderPath()
     {
@@ -27,7 +27,7 @@ namespace
         return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallbackBelowHome);
     }
 #endif
-} // namespace
+}   // namespace
 
 juce::File platformPresetsRoot()
 {
@@ -90,7 +90,7 @@ juce::File settingsFileFor (const juce::PropertiesFile::Options& options)
 #if JUCE_LINUX || JUCE_BSD
     auto suffix = options.filenameSuffix;
 
-    if (suffix.isNotEmpty() && !suffix.startsWithChar ('.'))
+    if (suffix.isNotEmpty() && ! suffix.startsWithChar ('.'))
         suffix = "." + suffix;
 
     return xdgFolder ("XDG_CONFIG_HOME", ".config").getChildFile (options.folderName).getChildFile (options.applicationName + suffix);
@@ -112,4 +112,4 @@ bool startsFromDefaultPreset()
 {
     return startFromDefault.load();
 }
-} // namespace PresetLocations
+}   // namespace PresetLocations

@@ -43,4 +43,4 @@ std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::
     tests switch it off so that a user's own Default never changes what they compute. */
 void setStartFromDefaultPreset (bool shouldStart);
 bool startsFromDefaultPreset();
-} // namespace PresetLocations
+}   // namespace PresetLocations

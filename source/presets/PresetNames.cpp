@@ -18,7 +18,7 @@ namespace
         juce::String result;
         int bytes = 0;
 
-        for (auto p = text.getCharPointer(); !p.isEmpty();)
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
             const auto c = p.getAndAdvance();
             const auto size = (int) juce::CharPointer_UTF8::getBytesRequiredFor (c);
@@ -32,14 +32,14 @@ namespace
 
         return result;
     }
-} // namespace
+}   // namespace
 
 juce::String sanitise (const juce::String& typedText)
 {
     juce::String kept;
 
-    for (auto p = typedText.getCharPointer(); !p.isEmpty();)
-        if (const auto c = p.getAndAdvance(); !isRemoved (c))
+    for (auto p = typedText.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); ! isRemoved (c))
             kept += juce::String::charToString (c);
 
     auto name = kept.trim().trimCharactersAtStart (". ").trimCharactersAtEnd (". ");
@@ -74,10 +74,10 @@ juce::File resolveStoredName (const juce::String& storedName, const juce::File& 
     auto file = root.getChildFile (storedName + PresetFile::extension);
 
     // A name that kept another spelling of the extension ("take.t73preset") names that file.
-    if (!file.exists() && storedName.endsWithIgnoreCase (PresetFile::extension))
+    if (! file.exists() && storedName.endsWithIgnoreCase (PresetFile::extension))
         file = root.getChildFile (storedName);
 
-    if (!file.isAChildOf (root) || !FileSafety::isInsideOrSame (file, root))
+    if (! file.isAChildOf (root) || ! FileSafety::isInsideOrSame (file, root))
         return {};
 
     return file;
@@ -93,4 +93,4 @@ juce::String displayNameFor (const juce::String& storedName)
 
     return leaf;
 }
-} // namespace PresetNames
+}   // namespace PresetNames

@@ -30,4 +30,4 @@ juce::File resolveStoredName (const juce::String& storedName, const juce::File& 
 
 /** The displayed name: the last segment of the stored name (after "/" or "\"). */
 juce::String displayNameFor (const juce::String& storedName);
-} // namespace PresetNames
+}   // namespace PresetNames

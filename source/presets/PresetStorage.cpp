@@ -33,21 +33,21 @@ void setExtra (juce::XmlElement& xml, const juce::String& id, const juce::var& v
         }
     }
 
-    if (!found)
+    if (! found)
     {
         auto* child = xml.createNewChildElement ("EXTRA");
         child->setAttribute ("id", id);
         child->setAttribute ("value", value.toString());
     }
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 class PresetStorage::RearmTimer : public juce::Timer
 {
 public:
-    explicit RearmTimer (PluginProcessor& p)
-        : processor (p)
+    explicit RearmTimer (PluginProcessor& p) :
+        processor (p)
     {
     }
 
@@ -63,13 +63,13 @@ private:
 
 //==============================================================================
 PresetStorage::PresetStorage (PluginProcessor& p, const juce::File& presetsRoot, PresetFavourites& favs,
-                              PresetReporter& r, PresetConfirmation& c)
-    : processor (p)
-    , root (presetsRoot)
-    , favourites (favs)
-    , reporter (r)
-    , confirmation (c)
-    , rearmTimer (std::make_unique<RearmTimer> (p))
+                              PresetReporter& r, PresetConfirmation& c) :
+    processor (p),
+    root (presetsRoot),
+    favourites (favs),
+    reporter (r),
+    confirmation (c),
+    rearmTimer (std::make_unique<RearmTimer> (p))
 {
     root.createDirectory();
     favourites.load();
@@ -98,14 +98,14 @@ void PresetStorage::showName (const juce::String& name)
 //==============================================================================
 bool PresetStorage::loadPresetFile (const juce::File& file)
 {
-    if (!file.exists() || file.isDirectory())
+    if (! file.exists() || file.isDirectory())
         return false;
 
     const auto read = PresetFile::read (file);
 
     // The restore leaves the state untouched when the chunk is unreadable; then the name and the
     // mark stay as they were too, so the next save cannot write these settings over that file.
-    if (!read.ok() || !PluginState::restore (processor.getParameterTree(), read.data.getData(), (int) read.data.getSize()))
+    if (! read.ok() || ! PluginState::restore (processor.getParameterTree(), read.data.getData(), (int) read.data.getSize()))
     {
         reporter.showFailure ("Load Preset", "Couldn't read the preset file.");
         return false;
@@ -131,7 +131,7 @@ bool PresetStorage::writeStateTo (const juce::File& file, bool replaceExisting)
     chunk.reset();
     juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
 
-    if (!(replaceExisting ? PresetFile::writeAtomically (file, chunk) : PresetFile::writeNew (file, chunk)))
+    if (! (replaceExisting ? PresetFile::writeAtomically (file, chunk) : PresetFile::writeNew (file, chunk)))
         return false;
 
     clearModifiedMark();
@@ -141,7 +141,7 @@ bool PresetStorage::writeStateTo (const juce::File& file, bool replaceExisting)
 
 bool PresetStorage::savePresetToFile (const juce::File& file)
 {
-    if (file.isDirectory() || !writeStateTo (file, true))
+    if (file.isDirectory() || ! writeStateTo (file, true))
     {
         reporter.showFailure ("Error whilst saving", "Couldn't overwrite the selected preset!");
         return false;
@@ -155,7 +155,7 @@ bool PresetStorage::savePresetToFile (const juce::File& file)
 
 void PresetStorage::commitFolderSaveWithConfirm (const juce::String& typedName)
 {
-    if (favouritesMode || !listedFolder.isDirectory())
+    if (favouritesMode || ! listedFolder.isDirectory())
     {
         reporter.showFailure ("Save Preset", "Destination folder is invalid.");
         return;
@@ -171,10 +171,10 @@ void PresetStorage::commitFolderSaveWithConfirm (const juce::String& typedName)
 
     const auto target = presetFileNamed (listedFolder, name);
 
-    if (!target.exists() || target.isDirectory())
+    if (! target.exists() || target.isDirectory())
     {
         // Nothing of that name: written as a new file, so nothing that appears meanwhile is replaced.
-        if (target.isDirectory() || !writeStateTo (target, false))
+        if (target.isDirectory() || ! writeStateTo (target, false))
         {
             reporter.showFailure ("Error whilst saving", "Couldn't overwrite the selected preset!");
             return;
@@ -192,7 +192,7 @@ void PresetStorage::commitFolderSaveWithConfirm (const juce::String& typedName)
 
 bool PresetStorage::saveAsNewPreset (const juce::String& typedName)
 {
-    if (favouritesMode || !listedFolder.isDirectory())
+    if (favouritesMode || ! listedFolder.isDirectory())
     {
         reporter.showFailure ("Save Preset", "Destination folder is invalid.");
         return false;
@@ -211,7 +211,7 @@ bool PresetStorage::saveAsNewPreset (const juce::String& typedName)
     for (int n = 2; target.exists() || FileSafety::isLink (target); ++n)
         target = presetFileNamed (listedFolder, name + " (" + juce::String (n) + ")");
 
-    if (!writeStateTo (target, false))
+    if (! writeStateTo (target, false))
     {
         reporter.showFailure ("Save Preset", "Couldn't write the preset file.");
         return false;
@@ -227,7 +227,7 @@ bool PresetStorage::requestOverwriteSelected()
 {
     const auto file = getSelectedFile();
 
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return false;
 
     confirmation.askToConfirm ("Overwrite the preset '" + file.getFileNameWithoutExtension() + "'?",
@@ -276,7 +276,7 @@ void PresetStorage::syncPresetNameFromState()
 
 void PresetStorage::stepPreset (int delta)
 {
-    if (!isInsideRoot (currentPresetFile))
+    if (! isInsideRoot (currentPresetFile))
         return;
 
     const auto folder = currentPresetFile.getParentDirectory();
@@ -295,7 +295,7 @@ void PresetStorage::stepPreset (int delta)
     const auto file = rows[index];
     const auto read = PresetFile::read (file);
 
-    if (!read.ok() || !PluginState::restore (processor.getParameterTree(), read.data.getData(), (int) read.data.getSize()))
+    if (! read.ok() || ! PluginState::restore (processor.getParameterTree(), read.data.getData(), (int) read.data.getSize()))
     {
         reporter.showFailure ("Load Preset", "Couldn't read the preset file.");
         return;
@@ -365,12 +365,12 @@ juce::File PresetStorage::getSelectedFile() const
 
 bool PresetStorage::canDelete() const
 {
-    return selectedRow >= 0 || (!favouritesMode && listedFolder.isDirectory() && !FileSafety::isSameFile (listedFolder, root));
+    return selectedRow >= 0 || (! favouritesMode && listedFolder.isDirectory() && ! FileSafety::isSameFile (listedFolder, root));
 }
 
 void PresetStorage::toggleFavourite (const juce::File& file)
 {
-    if (!favourites.toggle (file.getFullPathName()))
+    if (! favourites.toggle (file.getFullPathName()))
         reporter.showFailure ("Favourites", "Couldn't save the favourites.");
 
     if (favouritesMode)
@@ -393,7 +393,7 @@ juce::String PresetStorage::beginRename()
         return file.getFileNameWithoutExtension();
     }
 
-    if (!favouritesMode && listedFolder.isDirectory() && !FileSafety::isSameFile (listedFolder, root))
+    if (! favouritesMode && listedFolder.isDirectory() && ! FileSafety::isSameFile (listedFolder, root))
         return listedFolder.getFileName();
 
     return {};
@@ -403,13 +403,13 @@ void PresetStorage::rename (const juce::String& typedName)
 {
     if (const auto file = getSelectedFile(); file != juce::File())
         renamePreset (file, typedName);
-    else if (!favouritesMode)
+    else if (! favouritesMode)
         renameFolder (listedFolder, typedName);
 }
 
 void PresetStorage::renamePreset (const juce::File& file, const juce::String& typedName)
 {
-    if (!FileSafety::isRegularFile (file) || PresetFile::isDefaultPreset (file))
+    if (! FileSafety::isRegularFile (file) || PresetFile::isDefaultPreset (file))
         return;
 
     const auto name = PresetNames::sanitise (typedName);
@@ -427,7 +427,7 @@ void PresetStorage::renamePreset (const juce::File& file, const juce::String& ty
     const bool targetTaken = target.exists() || FileSafety::isLink (target);
     const bool caseOnly = targetTaken && FileSafety::isSameFile (target, file);
 
-    if (targetTaken && !caseOnly)
+    if (targetTaken && ! caseOnly)
     {
         reporter.showFailure ("Rename Preset", "A file with that name already exists.");
         return;
@@ -435,7 +435,7 @@ void PresetStorage::renamePreset (const juce::File& file, const juce::String& ty
 
     const bool moved = caseOnly ? FileSafety::renameSameFile (file, target) : FileSafety::moveNoReplace (file, target);
 
-    if (!moved)
+    if (! moved)
     {
         reporter.showFailure ("Rename Preset", "Could not rename preset.");
         return;
@@ -452,7 +452,7 @@ void PresetStorage::renamePreset (const juce::File& file, const juce::String& ty
 
 void PresetStorage::renameFolder (const juce::File& folder, const juce::String& typedName)
 {
-    if (folder == juce::File() || !folder.isDirectory() || FileSafety::isSameFile (folder, root) || !isInsideRoot (folder))
+    if (folder == juce::File() || ! folder.isDirectory() || FileSafety::isSameFile (folder, root) || ! isInsideRoot (folder))
         return;
 
     const auto name = PresetNames::sanitise (typedName);
@@ -468,7 +468,7 @@ void PresetStorage::renameFolder (const juce::File& folder, const juce::String& 
     const bool targetTaken = target.exists() || FileSafety::isLink (target);
     const bool caseOnly = targetTaken && FileSafety::isSameFile (target, folder);
 
-    if (targetTaken && !caseOnly)
+    if (targetTaken && ! caseOnly)
     {
         reporter.showFailure ("Rename Folder", "A folder with that name already exists.");
         return;
@@ -476,7 +476,7 @@ void PresetStorage::renameFolder (const juce::File& folder, const juce::String& 
 
     const bool moved = caseOnly ? FileSafety::renameSameFile (folder, target) : FileSafety::renameNoReplace (folder, target);
 
-    if (!moved)
+    if (! moved)
     {
         reporter.showFailure ("Rename Folder", "Could not rename folder.");
         return;
@@ -500,7 +500,7 @@ juce::File PresetStorage::createNewFolder()
     for (int n = 2; candidate.exists() || FileSafety::isLink (candidate); ++n)
         candidate = listedFolder.getChildFile ("New Folder (" + juce::String (n) + ")");
 
-    if (!candidate.createDirectory())
+    if (! candidate.createDirectory())
         return {};
 
     setDirectory (candidate);
@@ -515,7 +515,7 @@ void PresetStorage::requestDelete()
 {
     if (const auto file = getSelectedFile(); file != juce::File())
     {
-        if (!file.existsAsFile())
+        if (! file.existsAsFile())
             return;
 
         if (PresetFile::isDefaultPreset (file))
@@ -532,7 +532,7 @@ void PresetStorage::requestDelete()
 
     const auto folder = listedFolder;
 
-    if (favouritesMode || !folder.isDirectory() || FileSafety::isSameFile (folder, root) || !isInsideRoot (folder))
+    if (favouritesMode || ! folder.isDirectory() || FileSafety::isSameFile (folder, root) || ! isInsideRoot (folder))
         return;
 
     auto question = "Delete folder '" + folder.getFileName() + "'?";
@@ -547,7 +547,7 @@ void PresetStorage::requestDelete()
 void PresetStorage::deleteSelectedPreset (const juce::File& file)
 {
     // The selection is evaluated again: it must still be this preset, and never a Default.
-    if (getSelectedFile().getFullPathName() != file.getFullPathName() || PresetFile::isDefaultPreset (file) || !file.existsAsFile())
+    if (getSelectedFile().getFullPathName() != file.getFullPathName() || PresetFile::isDefaultPreset (file) || ! file.existsAsFile())
         return;
 
     if (PresetTrash::moveToTrash (file))
@@ -559,7 +559,7 @@ void PresetStorage::deleteSelectedPreset (const juce::File& file)
     confirmation.askToConfirm ("The preset '" + file.getFileNameWithoutExtension() + "' cannot be moved to the trash. Delete it permanently?",
                                [this, file]
                                {
-                                   if (!file.existsAsFile() || PresetFile::isDefaultPreset (file))
+                                   if (! file.existsAsFile() || PresetFile::isDefaultPreset (file))
                                        return;
 
                                    if (file.deleteFile())
@@ -578,7 +578,7 @@ void PresetStorage::afterPresetDeleted (const juce::File& file)
 
 void PresetStorage::deleteListedFolder (const juce::File& folder)
 {
-    if (favouritesMode || listedFolder.getFullPathName() != folder.getFullPathName() || !folder.isDirectory() || FileSafety::isSameFile (folder, root))
+    if (favouritesMode || listedFolder.getFullPathName() != folder.getFullPathName() || ! folder.isDirectory() || FileSafety::isSameFile (folder, root))
         return;
 
     if (PresetTrash::moveToTrash (folder))
@@ -590,7 +590,7 @@ void PresetStorage::deleteListedFolder (const juce::File& folder)
     confirmation.askToConfirm ("The folder '" + folder.getFileName() + "' cannot be moved to the trash. Delete it and everything in it permanently?",
                                [this, folder]
                                {
-                                   if (!folder.isDirectory() || FileSafety::isSameFile (folder, root))
+                                   if (! folder.isDirectory() || FileSafety::isSameFile (folder, root))
                                        return;
 
                                    if (folder.deleteRecursively (false))
@@ -612,7 +612,7 @@ void PresetStorage::afterFolderDeleted (const juce::File& folder)
 //==============================================================================
 bool PresetStorage::isInterestedInDragSource (const juce::var& description, const juce::File& target) const
 {
-    if (!target.isDirectory())
+    if (! target.isDirectory())
         return false;
 
     const auto kind = description.getProperty ("kind", {}).toString();
@@ -622,7 +622,7 @@ bool PresetStorage::isInterestedInDragSource (const juce::var& description, cons
         const juce::File source (description.getProperty ("path", {}).toString());
 
         // Resolved paths: through a link or a "..", a folder must still not land inside itself.
-        return juce::File::isAbsolutePath (source.getFullPathName()) && source.isDirectory() && !FileSafety::isSameFile (source, target) && !FileSafety::isInsideOrSame (target, source);
+        return juce::File::isAbsolutePath (source.getFullPathName()) && source.isDirectory() && ! FileSafety::isSameFile (source, target) && ! FileSafety::isInsideOrSame (target, source);
     }
 
     if (kind == "files")
@@ -634,12 +634,12 @@ bool PresetStorage::isInterestedInDragSource (const juce::var& description, cons
 
         for (const auto& path : *paths)
         {
-            if (!juce::File::isAbsolutePath (path.toString()))
+            if (! juce::File::isAbsolutePath (path.toString()))
                 return false;
 
             const juce::File file (path.toString());
 
-            if (!FileSafety::isRegularFile (file) || !PresetFile::hasPresetExtension (file) || PresetFile::isDefaultPreset (file))
+            if (! FileSafety::isRegularFile (file) || ! PresetFile::hasPresetExtension (file) || PresetFile::isDefaultPreset (file))
                 return false;
         }
 
@@ -651,7 +651,7 @@ bool PresetStorage::isInterestedInDragSource (const juce::var& description, cons
 
 void PresetStorage::itemDropped (const juce::var& description, const juce::File& target, bool copy)
 {
-    if (!isInterestedInDragSource (description, target))
+    if (! isInterestedInDragSource (description, target))
         return;
 
     if (description.getProperty ("kind", {}).toString() == "dir")
@@ -668,7 +668,7 @@ void PresetStorage::itemDropped (const juce::var& description, const juce::File&
 
         const bool ok = copy ? FileSafety::copyFolderNoReplace (source, dest) : FileSafety::moveNoReplace (source, dest);
 
-        if (!ok)
+        if (! ok)
         {
             reporter.showFailure (title, juce::String (copy ? "Copy" : "Move") + " failed. Check permissions or disk.");
             return;
@@ -695,11 +695,11 @@ void PresetStorage::itemDropped (const juce::var& description, const juce::File&
 
         if (copy)
         {
-            anyFailed = !FileSafety::copyFileNoReplace (file, dest) || anyFailed;
+            anyFailed = ! FileSafety::copyFileNoReplace (file, dest) || anyFailed;
             continue;
         }
 
-        if (!FileSafety::moveNoReplace (file, dest))
+        if (! FileSafety::moveNoReplace (file, dest))
         {
             anyFailed = true;
             continue;
@@ -724,17 +724,17 @@ void PresetStorage::itemDropped (const juce::var& description, const juce::File&
 
 bool PresetStorage::isInterestedInFileDrag (const juce::StringArray& paths, const juce::File& target) const
 {
-    if (!target.isDirectory() || paths.isEmpty())
+    if (! target.isDirectory() || paths.isEmpty())
         return false;
 
     for (const auto& path : paths)
     {
-        if (!juce::File::isAbsolutePath (path))
+        if (! juce::File::isAbsolutePath (path))
             return false;
 
         const juce::File file (path);
 
-        if (!file.exists() || file.isDirectory() || !PresetFile::hasPresetExtension (file) || PresetFile::isDefaultPreset (file))
+        if (! file.exists() || file.isDirectory() || ! PresetFile::hasPresetExtension (file) || PresetFile::isDefaultPreset (file))
             return false;
     }
 
@@ -743,7 +743,7 @@ bool PresetStorage::isInterestedInFileDrag (const juce::StringArray& paths, cons
 
 void PresetStorage::filesDropped (const juce::StringArray& paths, const juce::File& target)
 {
-    if (!target.isDirectory())
+    if (! target.isDirectory())
         return;
 
     bool anyFailed = false;
@@ -754,8 +754,8 @@ void PresetStorage::filesDropped (const juce::StringArray& paths, const juce::Fi
         const auto dest = target.getChildFile (file.getFileName());
 
         // Only what could be a preset is copied in: a regular file of sensible size.
-        const bool copied = file != juce::File() && FileSafety::isRegularFile (file) && !PresetFile::isDefaultPreset (file) && PresetFile::hasPresetExtension (file) && file.getSize() <= PresetFile::maxBytes && FileSafety::copyFileNoReplace (file, dest);
-        anyFailed = anyFailed || !copied;
+        const bool copied = file != juce::File() && FileSafety::isRegularFile (file) && ! PresetFile::isDefaultPreset (file) && PresetFile::hasPresetExtension (file) && file.getSize() <= PresetFile::maxBytes && FileSafety::copyFileNoReplace (file, dest);
+        anyFailed = anyFailed || ! copied;
     }
 
     relist();

@@ -78,8 +78,8 @@ public:
     const juce::File& getListedFolder() const noexcept { return listedFolder; }
     const juce::Array<juce::File>& getRows() const noexcept { return rows; }
 
-    void selectRow (int row);                 ///< -1 clears the selection
-    bool selectFile (const juce::File& file); ///< exact path; false (and no selection) when not listed
+    void selectRow (int row);   ///< -1 clears the selection
+    bool selectFile (const juce::File& file);   ///< exact path; false (and no selection) when not listed
     int getSelectedRow() const noexcept { return selectedRow; }
     juce::File getSelectedFile() const;
 

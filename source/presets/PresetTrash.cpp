@@ -40,9 +40,9 @@ namespace
     juce::String deletionDate()
     {
         const auto now = std::time (nullptr);
-        std::tm local{};
+        std::tm local {};
         ::localtime_r (&now, &local);
-        char text[32]{};
+        char text[32] {};
         std::strftime (text, sizeof (text), "%Y-%m-%dT%H:%M:%S", &local);
         return text;
     }
@@ -51,7 +51,7 @@ namespace
     {
         return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0 || (errno == EEXIST && folder.isDirectory());
     }
-} // namespace
+}   // namespace
 
 juce::File userTrashFolder()
 {
@@ -73,7 +73,7 @@ bool moveToTrash (const juce::File& item)
     const auto trash = userTrashFolder();
     const auto files = trash.getChildFile ("files"), info = trash.getChildFile ("info");
 
-    if (!trash.getParentDirectory().createDirectory() || !makeFolder (trash) || !makeFolder (files) || !makeFolder (info))
+    if (! trash.getParentDirectory().createDirectory() || ! makeFolder (trash) || ! makeFolder (files) || ! makeFolder (info))
         return false;
 
     const auto contents = "[Trash Info]\nPath=" + encodedPath (item.getFullPathName()) + "\nDeletionDate=" + deletionDate() + "\n";
@@ -107,13 +107,13 @@ bool moveToTrash (const juce::File& item)
         };
         const bool taken = ::lstat (destination.getFullPathName().toRawUTF8(), &destinationInfo) == 0;
 
-        if (written && !taken && ::rename (item.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0)
+        if (written && ! taken && ::rename (item.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0)
             return true;
 
         infoFile.deleteFile();
 
-        if (!written || !taken)
-            return false; // a write or rename failure (another file system, permissions)
+        if (! written || ! taken)
+            return false;   // a write or rename failure (another file system, permissions)
     }
 
     return false;
@@ -132,4 +132,4 @@ bool moveToTrash (const juce::File& item)
 }
 
 #endif
-} // namespace PresetTrash
+}   // namespace PresetTrash

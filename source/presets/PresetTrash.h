@@ -16,4 +16,4 @@ bool moveToTrash (const juce::File& item);
 
 /** The user's trash folder on Linux (holding "files" and "info"). */
 juce::File userTrashFolder();
-} // namespace PresetTrash
+}   // namespace PresetTrash

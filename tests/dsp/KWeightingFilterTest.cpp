@@ -65,7 +65,8 @@ TEST (KWeightingFilter, StaysCloseToThePublishedCurveAndAlikeAtEveryRate)
     // -3.27 LUFS rather than -3.01); within 0.1 dB elsewhere.
     const std::vector<std::array<double, 5>> published {
         { 1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585 },
-        { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 } };
+        { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 }
+    };
 
     for (const double f : { 25.0, 50.0, 100.0, 500.0, 997.0, 2000.0, 5000.0, 10000.0, 16000.0 })
     {

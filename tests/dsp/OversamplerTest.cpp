@@ -11,236 +11,242 @@
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 
-    //==============================================================================
-    /** The filters written the plain way: one delay line per stage, shifted by one per input
-        sample, and a full dot product per output. The fast path must give the same numbers. */
-    class DirectFormOversampler
+//==============================================================================
+/** The filters written the plain way: one delay line per stage, shifted by one per input
+    sample, and a full dot product per output. The fast path must give the same numbers. */
+class DirectFormOversampler
+{
+public:
+    DirectFormOversampler()
     {
-    public:
-        DirectFormOversampler()
+        for (int s = 0; s < Oversampler::numStages; ++s)
         {
-            for (int s = 0; s < Oversampler::numStages; ++s)
-            {
-                const double* k = Oversampler::getKernel (s);
-                kernels[(size_t) s].assign (k, k + Oversampler::getKernelLength (s));
-                upLines[(size_t) s].assign (kernels[(size_t) s].size(), 0.0);
-                downLines[(size_t) s].assign (kernels[(size_t) s].size(), 0.0);
-            }
+            const double* k = Oversampler::getKernel (s);
+            kernels[(size_t) s].assign (k, k + Oversampler::getKernelLength (s));
+            upLines[(size_t) s].assign (kernels[(size_t) s].size(), 0.0);
+            downLines[(size_t) s].assign (kernels[(size_t) s].size(), 0.0);
         }
+    }
 
-        std::vector<double> upsample (const std::vector<double>& x)
+    std::vector<double> upsample (const std::vector<double>& x)
+    {
+        std::vector<double> signal = x;
+
+        for (size_t s = 0; s < 3; ++s)
         {
-            std::vector<double> signal = x;
+            const auto& h = kernels[s];
+            auto& d = upLines[s];
+            const size_t n = h.size();
+            std::vector<double> y;
 
-            for (size_t s = 0; s < 3; ++s)
+            for (double v : signal)
             {
-                const auto& h = kernels[s];
-                auto& d = upLines[s];
-                const size_t n = h.size();
-                std::vector<double> y;
+                shiftIn (d, v);
+                double even = 0.0, odd = 0.0;
 
-                for (double v : signal)
-                {
-                    shiftIn (d, v);
-                    double even = 0.0, odd = 0.0;
+                for (size_t k = 0; 2 * k < n; ++k)
+                    even += h[2 * k] * d[k];
 
-                    for (size_t k = 0; 2 * k < n; ++k)
-                        even += h[2 * k] * d[k];
+                for (size_t k = 0; 2 * k + 1 < n; ++k)
+                    odd += h[2 * k + 1] * d[k];
 
-                    for (size_t k = 0; 2 * k + 1 < n; ++k)
-                        odd += h[2 * k + 1] * d[k];
-
-                    y.push_back (2.0 * even);
-                    y.push_back (2.0 * odd);
-                }
-
-                signal = std::move (y);
+                y.push_back (2.0 * even);
+                y.push_back (2.0 * odd);
             }
 
-            return signal;
+            signal = std::move (y);
         }
 
-        std::vector<double> downsample (const std::vector<double>& x8)
+        return signal;
+    }
+
+    std::vector<double> downsample (const std::vector<double>& x8)
+    {
+        std::vector<double> signal = x8;
+
+        for (int s = 2; s >= 0; --s)
         {
-            std::vector<double> signal = x8;
+            const auto& h = kernels[(size_t) s];
+            auto& d = downLines[(size_t) s];
+            std::vector<double> z;
 
-            for (int s = 2; s >= 0; --s)
+            for (size_t j = 0; 2 * j + 1 < signal.size(); ++j)
             {
-                const auto& h = kernels[(size_t) s];
-                auto& d = downLines[(size_t) s];
-                std::vector<double> z;
+                shiftIn (d, signal[2 * j]);
+                shiftIn (d, signal[2 * j + 1]);
+                double sum = 0.0;
 
-                for (size_t j = 0; 2 * j + 1 < signal.size(); ++j)
-                {
-                    shiftIn (d, signal[2 * j]);
-                    shiftIn (d, signal[2 * j + 1]);
-                    double sum = 0.0;
+                for (size_t k = 0; k < h.size(); ++k)
+                    sum += h[k] * d[k];
 
-                    for (size_t k = 0; k < h.size(); ++k)
-                        sum += h[k] * d[k];
-
-                    z.push_back (sum);
-                }
-
-                signal = std::move (z);
+                z.push_back (sum);
             }
 
-            return signal;
+            signal = std::move (z);
         }
 
-    private:
-        static void shiftIn (std::vector<double>& d, double v)
+        return signal;
+    }
+
+private:
+    static void shiftIn (std::vector<double>& d, double v)
+    {
+        for (size_t k = d.size() - 1; k > 0; --k)
+            d[k] = d[k - 1];
+
+        d[0] = v;
+    }
+
+    std::array<std::vector<double>, 3> kernels, upLines, downLines;
+};
+
+/** Sines, a chirp, seeded noise, steps and single spikes: something for every tap. */
+std::vector<double> variedSignal (int length, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    std::vector<double> x ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = (double) i;
+        double v = 0.3 * std::sin (2.0 * pi * 0.013 * t) + 0.2 * std::sin (2.0 * pi * (0.05 + 0.4 * t / length) * t);
+        v += 0.25 * noise (rng);
+        v += (i / 500) % 2 == 0 ? 0.4 : -0.4;
+
+        if (i % 997 == 0)
+            v += 3.0;
+
+        x[(size_t) i] = v;
+    }
+
+    return x;
+}
+
+/** Something to run between upsampling and downsampling, so the down filters see content
+    the up filters did not shape (as they do after the limiter). */
+double bend (double v) { return std::tanh (2.0 * v) * 0.7 + 0.01 * v * v; }
+
+struct SplitRun
+{
+    std::vector<double> up8x, down;
+};
+
+/** Runs one channel through up, bend, down in blocks of the given sizes (cycled). */
+SplitRun runFast (const std::vector<double>& x, const std::vector<int>& blockSizes, int maxBlock,
+                  const Oversampler::KernelSet& kernels)
+{
+    Oversampler os;
+    os.prepare (maxBlock, 1, 48000.0);
+    os.useKernels (kernels);
+    SplitRun result;
+    std::vector<double> out ((size_t) maxBlock);
+    size_t pos = 0, which = 0;
+
+    while (pos < x.size())
+    {
+        const int n = (int) std::min ((size_t) blockSizes[which++ % blockSizes.size()], x.size() - pos);
+        const double* in[] = { x.data() + pos };
+        double* const* up = os.upsample (in, 1, n);
+
+        for (int i = 0; i < 8 * n; ++i)
         {
-            for (size_t k = d.size() - 1; k > 0; --k)
-                d[k] = d[k - 1];
-
-            d[0] = v;
+            result.up8x.push_back (up[0][i]);
+            up[0][i] = bend (up[0][i]);
         }
 
-        std::array<std::vector<double>, 3> kernels, upLines, downLines;
-    };
+        double* outs[] = { out.data() };
+        os.downsample (outs, 1, n);
+        result.down.insert (result.down.end(), out.begin(), out.begin() + n);
+        pos += (size_t) n;
+    }
 
-    /** Sines, a chirp, seeded noise, steps and single spikes: something for every tap. */
-    std::vector<double> variedSignal (int length, unsigned seed)
+    return result;
+}
+
+SplitRun runDirect (const std::vector<double>& x)
+{
+    DirectFormOversampler ref;
+    SplitRun result;
+    result.up8x = ref.upsample (x);
+    std::vector<double> bent = result.up8x;
+
+    for (auto& v : bent)
+        v = bend (v);
+
+    result.down = ref.downsample (bent);
+    return result;
+}
+
+void expectClose (const std::vector<double>& actual, const std::vector<double>& expected, const char* what)
+{
+    ASSERT_EQ (actual.size(), expected.size()) << what;
+    int failures = 0;
+
+    for (size_t i = 0; i < actual.size() && failures < 5; ++i)
     {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<double> noise (-1.0, 1.0);
-        std::vector<double> x ((size_t) length);
+        const double tolerance = 1.0e-12 * std::max (1.0, std::abs (expected[i]));
 
-        for (int i = 0; i < length; ++i)
+        if (std::abs (actual[i] - expected[i]) > tolerance)
         {
-            const double t = (double) i;
-            double v = 0.3 * std::sin (2.0 * pi * 0.013 * t) + 0.2 * std::sin (2.0 * pi * (0.05 + 0.4 * t / length) * t);
-            v += 0.25 * noise (rng);
-            v += (i / 500) % 2 == 0 ? 0.4 : -0.4;
-
-            if (i % 997 == 0)
-                v += 3.0;
-
-            x[(size_t) i] = v;
+            ADD_FAILURE() << what << " differs at " << i << ": " << actual[i] << " vs " << expected[i];
+            ++failures;
         }
-
-        return x;
-    }
-
-    /** Something to run between upsampling and downsampling, so the down filters see content
-        the up filters did not shape (as they do after the limiter). */
-    double bend (double v) { return std::tanh (2.0 * v) * 0.7 + 0.01 * v * v; }
-
-    struct SplitRun
-    {
-        std::vector<double> up8x, down;
-    };
-
-    /** Runs one channel through up, bend, down in blocks of the given sizes (cycled). */
-    SplitRun runFast (const std::vector<double>& x, const std::vector<int>& blockSizes, int maxBlock,
-                      const Oversampler::KernelSet& kernels)
-    {
-        Oversampler os;
-        os.prepare (maxBlock, 1, 48000.0);
-        os.useKernels (kernels);
-        SplitRun result;
-        std::vector<double> out ((size_t) maxBlock);
-        size_t pos = 0, which = 0;
-
-        while (pos < x.size())
-        {
-            const int n = (int) std::min ((size_t) blockSizes[which++ % blockSizes.size()], x.size() - pos);
-            const double* in[] = { x.data() + pos };
-            double* const* up = os.upsample (in, 1, n);
-
-            for (int i = 0; i < 8 * n; ++i)
-            {
-                result.up8x.push_back (up[0][i]);
-                up[0][i] = bend (up[0][i]);
-            }
-
-            double* outs[] = { out.data() };
-            os.downsample (outs, 1, n);
-            result.down.insert (result.down.end(), out.begin(), out.begin() + n);
-            pos += (size_t) n;
-        }
-
-        return result;
-    }
-
-    SplitRun runDirect (const std::vector<double>& x)
-    {
-        DirectFormOversampler ref;
-        SplitRun result;
-        result.up8x = ref.upsample (x);
-        std::vector<double> bent = result.up8x;
-
-        for (auto& v : bent)
-            v = bend (v);
-
-        result.down = ref.downsample (bent);
-        return result;
-    }
-
-    void expectClose (const std::vector<double>& actual, const std::vector<double>& expected, const char* what)
-    {
-        ASSERT_EQ (actual.size(), expected.size()) << what;
-        int failures = 0;
-
-        for (size_t i = 0; i < actual.size() && failures < 5; ++i)
-        {
-            const double tolerance = 1.0e-12 * std::max (1.0, std::abs (expected[i]));
-
-            if (std::abs (actual[i] - expected[i]) > tolerance)
-            {
-                ADD_FAILURE() << what << " differs at " << i << ": " << actual[i] << " vs " << expected[i];
-                ++failures;
-            }
-        }
-    }
-
-    /** Amplitude of the component at frequency f (cycles per sample) by a least-squares fit. */
-    double amplitudeAt (const std::vector<double>& y, size_t from, double f)
-    {
-        double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
-
-        for (size_t i = from; i < y.size(); ++i)
-        {
-            const double s = std::sin (2.0 * pi * f * (double) i), c = std::cos (2.0 * pi * f * (double) i);
-            ss += s * s; sc += s * c; cc += c * c; ys += y[i] * s; yc += y[i] * c;
-        }
-
-        const double det = ss * cc - sc * sc;
-        const double a = (ys * cc - yc * sc) / det;
-        const double b = (yc * ss - ys * sc) / det;
-        return std::hypot (a, b);
-    }
-
-    double kernelResponseDb (int stage, double f)
-    {
-        const double* h = Oversampler::getKernel (stage);
-        std::complex<double> sum;
-
-        for (int n = 0; n < Oversampler::getKernelLength (stage); ++n)
-            sum += h[n] * std::polar (1.0, -2.0 * pi * f * n);
-
-        return 20.0 * std::log10 (std::abs (sum));
-    }
-
-    std::vector<double> roundTrip (const std::vector<double>& x)
-    {
-        Oversampler os;
-        const int n = (int) x.size();
-        os.prepare (n, 1, 44100.0);
-        std::vector<double> y ((size_t) n);
-        const double* in[] = { x.data() };
-        double* out[] = { y.data() };
-        os.upsample (in, 1, n);
-        os.downsample (out, 1, n);
-        return y;
     }
 }
 
+/** Amplitude of the component at frequency f (cycles per sample) by a least-squares fit. */
+double amplitudeAt (const std::vector<double>& y, size_t from, double f)
+{
+    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+
+    for (size_t i = from; i < y.size(); ++i)
+    {
+        const double s = std::sin (2.0 * pi * f * (double) i), c = std::cos (2.0 * pi * f * (double) i);
+        ss += s * s;
+        sc += s * c;
+        cc += c * c;
+        ys += y[i] * s;
+        yc += y[i] * c;
+    }
+
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det;
+    const double b = (yc * ss - ys * sc) / det;
+    return std::hypot (a, b);
+}
+
+double kernelResponseDb (int stage, double f)
+{
+    const double* h = Oversampler::getKernel (stage);
+    std::complex<double> sum;
+
+    for (int n = 0; n < Oversampler::getKernelLength (stage); ++n)
+        sum += h[n] * std::polar (1.0, -2.0 * pi * f * n);
+
+    return 20.0 * std::log10 (std::abs (sum));
+}
+
+std::vector<double> roundTrip (const std::vector<double>& x)
+{
+    Oversampler os;
+    const int n = (int) x.size();
+    os.prepare (n, 1, 44100.0);
+    std::vector<double> y ((size_t) n);
+    const double* in[] = { x.data() };
+    double* out[] = { y.data() };
+    os.upsample (in, 1, n);
+    os.downsample (out, 1, n);
+    return y;
+}
+}
+
 //==============================================================================
-class OversamplerSplitTest : public ::testing::TestWithParam<std::vector<int>> {};
+class OversamplerSplitTest : public ::testing::TestWithParam<std::vector<int>>
+{
+};
 
 TEST_P (OversamplerSplitTest, MatchesTheDirectFormWhateverTheBlockSizes)
 {
@@ -262,8 +268,8 @@ TEST_P (OversamplerSplitTest, MatchesTheDirectFormWhateverTheBlockSizes)
 }
 
 INSTANTIATE_TEST_SUITE_P (Splits, OversamplerSplitTest,
-                          ::testing::Values (std::vector<int> { 3001 },                // one block
-                                             std::vector<int> { 1 },                   // sample by sample
+                          ::testing::Values (std::vector<int> { 3001 },   // one block
+                                             std::vector<int> { 1 },   // sample by sample
                                              std::vector<int> { 2, 1, 31, 7, 64, 33, 5, 512, 17, 3, 129 },
                                              std::vector<int> { 100, 1, 1, 250, 2 }));
 
@@ -353,7 +359,10 @@ TEST (Oversampler, RoundTripLossOfSteadySines)
 {
     // Loss in dB through up and down, as measured on these kernels (tools/design_oversampler_kernels.py
     // prints the same figures), with the bounds every kernel set must keep.
-    struct Case { double frequency, expectedLossDb, atMostDb; };
+    struct Case
+    {
+        double frequency, expectedLossDb, atMostDb;
+    };
 
     const Case cases[] = {
         { 0.05, 0.078, 0.8 },
@@ -437,7 +446,11 @@ TEST (Oversampler, ImpulsePeaksAtTheReportedLatency)
 //==============================================================================
 TEST (OversamplerKernels, LengthsUnityGainAndResponse)
 {
-    struct Figures { int length; double passToleranceDb, minStopDb, dcDelayBaseRate; };
+    struct Figures
+    {
+        int length;
+        double passToleranceDb, minStopDb, dcDelayBaseRate;
+    };
 
     const Figures figures[] = {
         { 65, 0.3, 47.0, 0.974 },

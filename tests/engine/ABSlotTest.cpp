@@ -73,7 +73,7 @@ TEST (ABSlots, CopyThenSwitchLoadsTheCopyAndSlotsAgreeUntilAMovedSettingIsStored
     EXPECT_FALSE (ab.aFilled());
     EXPECT_FLOAT_EQ (value (*p, ParameterIds::composure), 80.0f);   // the live state does not change
 
-    ab.toggle();        // A/B
+    ab.toggle();   // A/B
     EXPECT_FALSE (ab.aActive());
     EXPECT_FLOAT_EQ (value (*p, ParameterIds::composure), 80.0f);
     EXPECT_FLOAT_EQ (value (*p, ParameterIds::ceiling), -2.0f);

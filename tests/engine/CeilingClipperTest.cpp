@@ -10,44 +10,47 @@
 
 namespace
 {
-    double fromDb (double db) { return std::pow (10.0, db / 20.0); }
-    double toDb (double linear) { return 20.0 * std::log10 (std::abs (linear)); }
+double fromDb (double db) { return std::pow (10.0, db / 20.0); }
+double toDb (double linear) { return 20.0 * std::log10 (std::abs (linear)); }
 
-    /** The clipper written the plain way: the logarithm of every sample that is not silent. */
-    void clipDirect (std::vector<double>& samples, double ceilingDb)
+/** The clipper written the plain way: the logarithm of every sample that is not silent. */
+void clipDirect (std::vector<double>& samples, double ceilingDb)
+{
+    for (auto& x : samples)
     {
-        for (auto& x : samples)
-        {
-            if (std::abs (x) < 1.0e-20)
-                continue;
+        if (std::abs (x) < 1.0e-20)
+            continue;
 
-            const double level = std::max (20.0 * std::log10 (std::abs (x)), -150.0);
-            const double gr = CeilingClipper::reductionDb (level, ceilingDb);
+        const double level = std::max (20.0 * std::log10 (std::abs (x)), -150.0);
+        const double gr = CeilingClipper::reductionDb (level, ceilingDb);
 
-            if (gr > 0.0)
-                x = gr >= 100.0 ? 0.0 : x * std::pow (10.0, -gr / 20.0);
-        }
+        if (gr > 0.0)
+            x = gr >= 100.0 ? 0.0 : x * std::pow (10.0, -gr / 20.0);
     }
+}
 
-    double clipOne (double x, double ceilingDb)
-    {
-        double* channels[] = { &x };
-        CeilingClipper::process (channels, 1, 1, ceilingDb);
-        return x;
-    }
+double clipOne (double x, double ceilingDb)
+{
+    double* channels[] = { &x };
+    CeilingClipper::process (channels, 1, 1, ceilingDb);
+    return x;
+}
 }
 
 TEST (CeilingClipper, ReductionCurve)
 {
-    struct Case { double levelAboveCeilingDb, reductionDb; };
+    struct Case
+    {
+        double levelAboveCeilingDb, reductionDb;
+    };
 
     const Case cases[] = {
         { -20.0, 0.0 },
-        { -0.1, 0.0 },                      // lower knee edge
-        { -0.05, 0.05 * 0.05 / 0.4 },       // on the quadratic
-        { 0.0, 0.025 },                     // (0.1)^2 / (2 x 0.2)
+        { -0.1, 0.0 },   // lower knee edge
+        { -0.05, 0.05 * 0.05 / 0.4 },   // on the quadratic
+        { 0.0, 0.025 },   // (0.1)^2 / (2 x 0.2)
         { 0.05, 0.15 * 0.15 / 0.4 },
-        { 0.1, 0.1 },                       // upper knee edge: both forms agree
+        { 0.1, 0.1 },   // upper knee edge: both forms agree
         { 3.0, 3.0 },
         { 150.0, 150.0 },
     };

@@ -42,11 +42,11 @@ std::vector<std::vector<double>> variedSignal (int numChannels, double sampleRat
                 {
                     case 0: v = std::sin (twoPi * freq * t + ch); break;
                     case 1: v = gauss (rng); break;
-                    case 2: v = 0.0; break;                                                        // silence
-                    case 3: v = (i % 4000 == 0) ? (gauss (rng) > 0 ? 4.0 : -4.0) : 0.01 * gauss (rng); break;  // clicks
-                    case 4: v = (i < segment / 2 ? 0.05 : 1.0) * std::sin (twoPi * freq * t); break;          // step
-                    case 5: v = 0.5 + 0.1 * std::sin (twoPi * 3.0 * t); break;                                 // DC
-                    default: v = std::sin (twoPi * (freq + 2000.0 * t) * t); break;                            // sweep
+                    case 2: v = 0.0; break;   // silence
+                    case 3: v = (i % 4000 == 0) ? (gauss (rng) > 0 ? 4.0 : -4.0) : 0.01 * gauss (rng); break;   // clicks
+                    case 4: v = (i < segment / 2 ? 0.05 : 1.0) * std::sin (twoPi * freq * t); break;   // step
+                    case 5: v = 0.5 + 0.1 * std::sin (twoPi * 3.0 * t); break;   // DC
+                    default: v = std::sin (twoPi * (freq + 2000.0 * t) * t); break;   // sweep
                 }
                 smooth = 0.8 * smooth + 0.2 * v;
                 out[(size_t) ch][(size_t) (start + i)] = chLevel * (kind == 1 ? smooth * 2.0 : v);
@@ -122,7 +122,8 @@ void expectFastPathMatches (const FastPathCase& c, const StabilizerEngine::Recur
 
         if (blocks % 40 == 0)
         {
-            auto pick = [&] (float lo, float hi) { return uni (rng) < 0.15 ? (uni (rng) < 0.5 ? lo : hi) : (float) (lo + (hi - lo) * uni (rng)); };
+            auto pick = [&] (float lo, float hi)
+            { return uni (rng) < 0.15 ? (uni (rng) < 0.5 ? lo : hi) : (float) (lo + (hi - lo) * uni (rng)); };
             controls.gainDb = pick (-12.0f, 12.0f);
             controls.composure = pick (0.0f, 100.0f);
             controls.grip = pick (0.0f, 100.0f);
@@ -191,7 +192,9 @@ void expectFastPathMatches (const FastPathCase& c, const StabilizerEngine::Recur
 }
 }
 
-class EngineFastPath : public ::testing::TestWithParam<FastPathCase> {};
+class EngineFastPath : public ::testing::TestWithParam<FastPathCase>
+{
+};
 
 TEST_P (EngineFastPath, MatchesThePlainFormWithin1e12)
 {
@@ -208,13 +211,13 @@ TEST (EngineFastPathForms, EveryInstructionSetFormMatchesThePlainForm)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, EngineFastPath, ::testing::Values (
-    FastPathCase { 44100.0, 2, { 0, 1 }, 512, 40.0, 11u },                    // stereo
-    FastPathCase { 96000.0, 6, { 0, 1, 2, 4, 5 }, 480, 15.0, 12u },           // 5.1, LFE on 3
-    FastPathCase { 48000.0, 1, { 0 }, 64, 15.0, 13u },                        // mono, short blocks
-    FastPathCase { 192000.0, 2, { 0, 1 }, 1024, 5.0, 15u },                 // long release tails, counted in 8x samples
-    FastPathCase { 32000.0, 18, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17 }, 256, 8.0, 14u }  // more mains than the grip set
-), [] (const ::testing::TestParamInfo<FastPathCase>& param)
-{
-    return std::to_string ((int) param.param.sampleRate) + "Hz_" + std::to_string (param.param.numChannels) + "ch";
-});
+INSTANTIATE_TEST_SUITE_P (Layouts, EngineFastPath, ::testing::Values (FastPathCase { 44100.0, 2, { 0, 1 }, 512, 40.0, 11u },   // stereo
+                                                                      FastPathCase { 96000.0, 6, { 0, 1, 2, 4, 5 }, 480, 15.0, 12u },   // 5.1, LFE on 3
+                                                                      FastPathCase { 48000.0, 1, { 0 }, 64, 15.0, 13u },   // mono, short blocks
+                                                                      FastPathCase { 192000.0, 2, { 0, 1 }, 1024, 5.0, 15u },   // long release tails, counted in 8x samples
+                                                                      FastPathCase { 32000.0, 18, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17 }, 256, 8.0, 14u }   // more mains than the grip set
+                                                                      ),
+                          [] (const ::testing::TestParamInfo<FastPathCase>& param)
+                          {
+                              return std::to_string ((int) param.param.sampleRate) + "Hz_" + std::to_string (param.param.numChannels) + "ch";
+                          });

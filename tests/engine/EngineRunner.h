@@ -10,8 +10,9 @@
     skyhook, ceiling clipper, back down), with the clipped 8x block left readable. */
 struct EngineRunner
 {
-    EngineRunner (double sampleRate, int maxBlock, int numChannels, std::vector<int> mains)
-        : fs (sampleRate), channels (numChannels)
+    EngineRunner (double sampleRate, int maxBlock, int numChannels, std::vector<int> mains) :
+        fs (sampleRate),
+        channels (numChannels)
     {
         engine.prepare (sampleRate, maxBlock, numChannels, mains);
         oversampler.prepare (maxBlock, numChannels, sampleRate);

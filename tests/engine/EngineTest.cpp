@@ -48,14 +48,18 @@ StabilizerEngine::Controls plainControls()
 TEST (GripStage, ThresholdAndKneeFollowGrip)
 {
     // A steady 8x level settles the grip reduction on its static curve. Ceiling -1 dB.
-    struct Row { float grip; double levelDb, expectedGr; };
+    struct Row
+    {
+        float grip;
+        double levelDb, expectedGr;
+    };
     const Row rows[] = {
-        { 0.0f,   -3.5, 0.0 },   // T -1, W 4.8: the knee starts at -3.4
-        { 0.0f,   -3.4, 0.0 },
-        { 0.0f,   -2.2, 0.15 },  // 1.2^2 / 9.6
-        { 0.0f,   -1.0, 0.6 },   // at T: (W/2)^2 / 2W = W/8
-        { 0.0f,    1.4, 2.4 },   // the knee ends at T + 2.4
-        { 0.0f,    3.0, 4.0 },   // above it: level - T
+        { 0.0f, -3.5, 0.0 },   // T -1, W 4.8: the knee starts at -3.4
+        { 0.0f, -3.4, 0.0 },
+        { 0.0f, -2.2, 0.15 },   // 1.2^2 / 9.6
+        { 0.0f, -1.0, 0.6 },   // at T: (W/2)^2 / 2W = W/8
+        { 0.0f, 1.4, 2.4 },   // the knee ends at T + 2.4
+        { 0.0f, 3.0, 4.0 },   // above it: level - T
         { 100.0f, -7.7, 0.0 },   // T -7, W 1.2: the knee starts at -7.6
         { 100.0f, -7.0, 0.15 },
         { 100.0f, -6.4, 0.6 },
@@ -93,11 +97,14 @@ TEST (Skyhook, SteadyToneAtCeilingMinus16LuAsksForNoSustainedReduction)
     const double fs = 48000.0, freq = 997.0;
     const double unitLoudness = unitSineLoudness (freq, fs);
 
-    struct Row { double luBelowCeiling, minimum, maximum; };
+    struct Row
+    {
+        double luBelowCeiling, minimum, maximum;
+    };
     const Row rows[] = {
-        { 16.5, 0.0, 0.0 },     // below: nothing, exactly
+        { 16.5, 0.0, 0.0 },   // below: nothing, exactly
         { 16.0, 0.0, 0.001 },   // on it: nothing that would be applied
-        { 14.0, 1.5, 2.5 },     // 2 LU above: about 2 dB of sustained reduction
+        { 14.0, 1.5, 2.5 },   // 2 LU above: about 2 dB of sustained reduction
     };
 
     for (const auto& r : rows)
@@ -107,13 +114,15 @@ TEST (Skyhook, SteadyToneAtCeilingMinus16LuAsksForNoSustainedReduction)
         const double amplitude = toGain (-1.0 - r.luBelowCeiling - unitLoudness);
 
         float largest = 0.0f, gripLargest = 0.0f;
-        runner.run (1000, 480, [&] (int, long i) { return amplitude * std::sin (twoPi * freq * (double) i / fs); },
-                    [&] (int block, double* const*, int)
-                    {
-                        if (block > 800)   // 8 s in: settled
-                            largest = std::max (largest, runner.engine.getReadings().sustainedGrDb);
-                        gripLargest = std::max (gripLargest, runner.engine.getReadings().gripBlockMaxDb);
-                    });
+        runner.run (
+            1000, 480, [&] (int, long i)
+            { return amplitude * std::sin (twoPi * freq * (double) i / fs); },
+            [&] (int block, double* const*, int)
+            {
+                if (block > 800)   // 8 s in: settled
+                    largest = std::max (largest, runner.engine.getReadings().sustainedGrDb);
+                gripLargest = std::max (gripLargest, runner.engine.getReadings().gripBlockMaxDb);
+            });
 
         EXPECT_EQ (gripLargest, 0.0f);
         EXPECT_GE (largest, r.minimum) << r.luBelowCeiling << " LU under the ceiling";
@@ -165,13 +174,15 @@ TEST (Skyhook, SilenceRampsTheReductionToZeroAndStopsTheWobble)
     std::vector<double> phase;
     std::vector<bool> silent;
 
-    runner.run (6000, 48, [&] (int ch, long i) { return i < loudSamples ? 0.6 * std::sin (twoPi * 440.0 * (double) i / fs + ch) : 0.0; },
-                [&] (int, double* const*, int)
-                {
-                    sky.push_back (runner.engine.getReadings().sustainedGrDb);
-                    phase.push_back (runner.engine.getSkyhook().getWobblePhase());
-                    silent.push_back (runner.engine.getSkyReference().isSilent());
-                });
+    runner.run (
+        6000, 48, [&] (int ch, long i)
+        { return i < loudSamples ? 0.6 * std::sin (twoPi * 440.0 * (double) i / fs + ch) : 0.0; },
+        [&] (int, double* const*, int)
+        {
+            sky.push_back (runner.engine.getReadings().sustainedGrDb);
+            phase.push_back (runner.engine.getSkyhook().getWobblePhase());
+            silent.push_back (runner.engine.getSkyReference().isSilent());
+        });
 
     const size_t loudBlocks = (size_t) (loudSamples / 48);
     ASSERT_GT (sky[loudBlocks - 1], 3.0f) << "the loud part must hold a large sustained reduction";
@@ -208,7 +219,8 @@ const double skyTauRisePerBlock = 1.0 - std::exp (-0.025);
 TEST (SkyReference, ForesightZeroSettlesTheSmoothingTimeOnOneSecond)
 {
     const double fs = 48000.0;
-    auto steadyTone = [&] (int, long i) { return 0.5 * std::sin (twoPi * 200.0 * (double) i / fs); };
+    auto steadyTone = [&] (int, long i)
+    { return 0.5 * std::sin (twoPi * 200.0 * (double) i / fs); };
 
     for (const float foresight : { 0.0f, 100.0f })
     {
@@ -237,7 +249,8 @@ TEST (SkyReference, RequestedTimesAreClampedAndResetReturnsToOneSecond)
 {
     EngineRunner runner (48000.0, 256, 1, { 0 });
     runner.controls = plainControls();
-    auto silence = [] (int, long) { return 0.0; };
+    auto silence = [] (int, long)
+    { return 0.0; };
 
     runner.engine.setSkyTau (10.0);
     runner.run (1, 256, silence, [] (int, double* const*, int) {});
@@ -259,7 +272,8 @@ TEST (Engine, ResetLeavesNothingOfThePast)
 {
     // Whatever ran before, a reset engine continues exactly like a freshly prepared one.
     const double fs = 44100.0;
-    auto loud = [&] (int ch, long i) { return 1.5 * std::sin (twoPi * 80.0 * (double) i / fs + ch) * (1.0 + std::sin ((double) i * 0.0003)); };
+    auto loud = [&] (int ch, long i)
+    { return 1.5 * std::sin (twoPi * 80.0 * (double) i / fs + ch) * (1.0 + std::sin ((double) i * 0.0003)); };
 
     EngineRunner used (fs, 256, 2, { 0, 1 }), fresh (fs, 256, 2, { 0, 1 });
     used.controls.gainDb = fresh.controls.gainDb = 6.0f;
@@ -271,8 +285,10 @@ TEST (Engine, ResetLeavesNothingOfThePast)
     used.position = 0;
 
     std::vector<double> a, b;
-    used.run (200, 256, loud, [&] (int, double* const* up, int n) { a.insert (a.end(), up[1], up[1] + 8 * n); });
-    fresh.run (200, 256, loud, [&] (int, double* const* up, int n) { b.insert (b.end(), up[1], up[1] + 8 * n); });
+    used.run (200, 256, loud, [&] (int, double* const* up, int n)
+              { a.insert (a.end(), up[1], up[1] + 8 * n); });
+    fresh.run (200, 256, loud, [&] (int, double* const* up, int n)
+               { b.insert (b.end(), up[1], up[1] + 8 * n); });
     ASSERT_EQ (a, b);
 }
 
@@ -294,7 +310,8 @@ TEST (Engine, NothingLeavesTheClipperAboveTheCeiling)
             const double limit = toGain (ceiling) * (1.0 + 1.0e-12);
             double loudest = 0.0;
             runner.run ((int) (programme.getNumSamples() / 512), 512,
-                        [&] (int ch, long i) { return programme.getSample (ch, (int) i); },
+                        [&] (int ch, long i)
+                        { return programme.getSample (ch, (int) i); },
                         [&] (int, double* const* up, int n)
                         {
                             for (int ch = 0; ch < 2; ++ch)
@@ -371,7 +388,7 @@ TEST (EngineInProcessor, NonFiniteInputIsTakenAsSilence)
             ProcessorHarness::fillProgramme (a, fs, 1.8f, 7u + (unsigned) block, block * 256);
             juce::AudioBuffer<double> b (a);
 
-            if (block == 20)        // a whole block of NaN against a block of silence
+            if (block == 20)   // a whole block of NaN against a block of silence
             {
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < 256; ++i)

@@ -22,7 +22,7 @@ struct IidCopy
 juce::uint32 fourCharCode (const char* code)
 {
     return ((juce::uint32) (juce::uint8) code[0] << 24) | ((juce::uint32) (juce::uint8) code[1] << 16)
-         | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3];
+           | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3];
 }
 }
 
@@ -172,10 +172,24 @@ TEST (AaxDeclarations, OneStemFormatPerAcceptedLayout)
     // pairs the processor accepts: exactly ours that it knows, each with itself.
     using Set = juce::AudioChannelSet;
     const Set wrapperSets[] {
-        Set::mono(), Set::stereo(), Set::createLCR(), Set::createLCRS(), Set::quadraphonic(), Set::create5point0(),
-        Set::create5point1(), Set::create6point0(), Set::create6point1(), Set::create7point0SDDS(), Set::create7point1SDDS(),
-        Set::create7point0(), Set::create7point1(), Set::create7point0point2(), Set::create7point1point2(),
-        Set::ambisonic (1), Set::ambisonic (2), Set::ambisonic (3),
+        Set::mono(),
+        Set::stereo(),
+        Set::createLCR(),
+        Set::createLCRS(),
+        Set::quadraphonic(),
+        Set::create5point0(),
+        Set::create5point1(),
+        Set::create6point0(),
+        Set::create6point1(),
+        Set::create7point0SDDS(),
+        Set::create7point1SDDS(),
+        Set::create7point0(),
+        Set::create7point1(),
+        Set::create7point0point2(),
+        Set::create7point1point2(),
+        Set::ambisonic (1),
+        Set::ambisonic (2),
+        Set::ambisonic (3),
     };
 
     int declared = 0;
@@ -189,10 +203,12 @@ TEST (AaxDeclarations, OneStemFormatPerAcceptedLayout)
             ++declared;
             EXPECT_TRUE (in == out);
             const auto known = std::find_if (formats.begin(), formats.end(),
-                                             [&in] (const auto& f) { return f.set == in && f.declaredByJuceWrapper; });
+                                             [&in] (const auto& f)
+                                             { return f.set == in && f.declaredByJuceWrapper; });
             EXPECT_NE (known, formats.end()) << in.getDescription();
         }
     }
 
-    EXPECT_EQ (declared, (int) std::count_if (formats.begin(), formats.end(), [] (const auto& f) { return f.declaredByJuceWrapper; }));
+    EXPECT_EQ (declared, (int) std::count_if (formats.begin(), formats.end(), [] (const auto& f)
+                                              { return f.declaredByJuceWrapper; }));
 }

@@ -12,15 +12,20 @@ TEST (ParameterText, ConvertsBothWays)
     auto p = ProcessorHarness::make();
     auto& tree = p->getParameterTree();
 
-    struct Case { const char* id; const char* text; float expected; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected;
+    };
     const Case toValue[] = {
-        { ParameterIds::gain,      "3.5 dB", 3.5f },
-        { ParameterIds::gain,      "  -7.2dB", -7.2f },
+        { ParameterIds::gain, "3.5 dB", 3.5f },
+        { ParameterIds::gain, "  -7.2dB", -7.2f },
         { ParameterIds::composure, "37.5", 37.5f },
-        { ParameterIds::ceiling,   "-1.0 dB", -1.0f },
-        { ParameterIds::bypass,    "ON", 0.0f },   // not a number: off
-        { ParameterIds::bypass,    "1", 1.0f },
-        { ParameterIds::match,     "0", 0.0f },
+        { ParameterIds::ceiling, "-1.0 dB", -1.0f },
+        { ParameterIds::bypass, "ON", 0.0f },   // not a number: off
+        { ParameterIds::bypass, "1", 1.0f },
+        { ParameterIds::match, "0", 0.0f },
     };
 
     for (const auto& c : toValue)
@@ -56,11 +61,19 @@ TEST (Parameters, TableDefaultsRangesAndOrder)
                                                   "vd_t73_bypass_btn", "vd_t73_match_btn" };
     EXPECT_EQ (p->parameterIds, expectedIds);
 
-    struct Row { const char* id; const char* name; float lo, hi, def; };
+    struct Row
+    {
+        const char* id;
+        const char* name;
+        float lo, hi, def;
+    };
     const Row rows[] = {
-        { ParameterIds::gain, "Gain", -12, 12, 0 },       { ParameterIds::composure, "Composure", 0, 100, 50 },
-        { ParameterIds::grip, "Grip", 0, 100, 50 },       { ParameterIds::energy, "Energy", 0, 100, 50 },
-        { ParameterIds::foresight, "Foresight", 0, 100, 50 }, { ParameterIds::ceiling, "Ceiling", -24, 0, -1 },
+        { ParameterIds::gain, "Gain", -12, 12, 0 },
+        { ParameterIds::composure, "Composure", 0, 100, 50 },
+        { ParameterIds::grip, "Grip", 0, 100, 50 },
+        { ParameterIds::energy, "Energy", 0, 100, 50 },
+        { ParameterIds::foresight, "Foresight", 0, 100, 50 },
+        { ParameterIds::ceiling, "Ceiling", -24, 0, -1 },
         { ParameterIds::trim, "Trim", -12, 6, 0 },
     };
 
@@ -89,10 +102,14 @@ TEST (Parameters, GainReductionMeterOnlyUnderHostMeterWrappers)
 {
     using W = juce::AudioProcessor::WrapperType;
     const std::pair<W, size_t> cases[] = {
-        { juce::AudioProcessor::wrapperType_Standalone, 9 }, { juce::AudioProcessor::wrapperType_VST, 9 },
-        { juce::AudioProcessor::wrapperType_LV2, 9 },        { juce::AudioProcessor::wrapperType_Undefined, 9 },
-        { juce::AudioProcessor::wrapperType_VST3, 10 },      { juce::AudioProcessor::wrapperType_AAX, 10 },
-        { juce::AudioProcessor::wrapperType_AudioUnit, 10 }, { juce::AudioProcessor::wrapperType_AudioUnitv3, 10 },
+        { juce::AudioProcessor::wrapperType_Standalone, 9 },
+        { juce::AudioProcessor::wrapperType_VST, 9 },
+        { juce::AudioProcessor::wrapperType_LV2, 9 },
+        { juce::AudioProcessor::wrapperType_Undefined, 9 },
+        { juce::AudioProcessor::wrapperType_VST3, 10 },
+        { juce::AudioProcessor::wrapperType_AAX, 10 },
+        { juce::AudioProcessor::wrapperType_AudioUnit, 10 },
+        { juce::AudioProcessor::wrapperType_AudioUnitv3, 10 },
     };
 
     for (const auto& [wrapper, count] : cases)
@@ -129,7 +146,7 @@ TEST (BusLayouts, AcceptsOnlyMatchingSupportedSets)
     EXPECT_FALSE (accepts (Set::create5point1(), Set::create7point1()));
     EXPECT_FALSE (accepts (Set::disabled(), Set::disabled()));
     EXPECT_FALSE (accepts (Set::create5point0(), Set::create5point0()));
-    EXPECT_FALSE (accepts (Set::create7point1point6(), Set::create7point1point6()));  // 14 channels: not offered
+    EXPECT_FALSE (accepts (Set::create7point1point6(), Set::create7point1point6()));   // 14 channels: not offered
     EXPECT_FALSE (accepts (Set::discreteChannels (16), Set::discreteChannels (16)));
 }
 
@@ -228,13 +245,13 @@ TEST (Processor, ProcessingAllocatesNothingAfterPrepare)
         for (const bool bypassed : { false, true })
         {
             ProcessorHarness::setParameter (*p, ParameterIds::bypass, bypassed ? 1.0f : 0.0f);
-            p->processBlock (f, midi);  // warm-up
+            p->processBlock (f, midi);   // warm-up
 
             AllocationCounter::Scope scope;
             for (int i = 0; i < 20; ++i)
             {
                 p->processBlock (f, midi);
-                p->processBlock (d, midi);  // longer than prepared: processed in pieces
+                p->processBlock (d, midi);   // longer than prepared: processed in pieces
             }
             EXPECT_EQ (scope.finish(), 0u) << BusLayouts::nameOf (layout) << (bypassed ? " bypassed" : "");
         }

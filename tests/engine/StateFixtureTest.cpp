@@ -26,16 +26,8 @@ const std::vector<Fixture>& fixtures()
 {
     static const std::vector<Fixture> list {
         { "default.bin", juce::AudioProcessor::wrapperType_Undefined, {}, {} },
-        { "every-parameter-moved.bin", juce::AudioProcessor::wrapperType_VST3,
-          { { ParameterIds::gain, -7.2f }, { ParameterIds::composure, 12.5f }, { ParameterIds::grip, 99.9f },
-            { ParameterIds::energy, 0.1f }, { ParameterIds::foresight, 63.0f }, { ParameterIds::ceiling, -0.3f },
-            { ParameterIds::trim, 5.5f }, { ParameterIds::bypass, 1.0f }, { ParameterIds::gainReduction, 0.25f } },
-          {} },
-        { "all-extras-set.bin", juce::AudioProcessor::wrapperType_AAX,
-          { { ParameterIds::ceiling, -2.0f } },
-          { { ExtraIds::version, 0 }, { ExtraIds::presetName, "Mastering/Loud & \"Clear\" <2>" }, { ExtraIds::redDotState, 1 },
-            { ExtraIds::windowWidth, 1280 }, { ExtraIds::windowHeight, 720 }, { ExtraIds::grStripRange, 12.0 },
-            { ExtraIds::meterRef51, true } } },
+        { "every-parameter-moved.bin", juce::AudioProcessor::wrapperType_VST3, { { ParameterIds::gain, -7.2f }, { ParameterIds::composure, 12.5f }, { ParameterIds::grip, 99.9f }, { ParameterIds::energy, 0.1f }, { ParameterIds::foresight, 63.0f }, { ParameterIds::ceiling, -0.3f }, { ParameterIds::trim, 5.5f }, { ParameterIds::bypass, 1.0f }, { ParameterIds::gainReduction, 0.25f } }, {} },
+        { "all-extras-set.bin", juce::AudioProcessor::wrapperType_AAX, { { ParameterIds::ceiling, -2.0f } }, { { ExtraIds::version, 0 }, { ExtraIds::presetName, "Mastering/Loud & \"Clear\" <2>" }, { ExtraIds::redDotState, 1 }, { ExtraIds::windowWidth, 1280 }, { ExtraIds::windowHeight, 720 }, { ExtraIds::grStripRange, 12.0 }, { ExtraIds::meterRef51, true } } },
     };
     return list;
 }

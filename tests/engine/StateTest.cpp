@@ -194,9 +194,11 @@ std::string nested (int levels, const std::string& inner = {})
 {
     std::string s;
     s.reserve ((size_t) levels * 7 + inner.size());
-    for (int i = 0; i < levels; ++i) s += "<a>";
+    for (int i = 0; i < levels; ++i)
+        s += "<a>";
     s += inner;
-    for (int i = 0; i < levels; ++i) s += "</a>";
+    for (int i = 0; i < levels; ++i)
+        s += "</a>";
     return s;
 }
 
@@ -205,7 +207,11 @@ const std::string validParams = "<PARAM id=\"vd_t73_gain_s\" value=\"2.5\"/><PAR
 
 TEST (State, HostileChunksNeverCrashOrLeaveParametersOutOfRange)
 {
-    struct Expect { const char* id; float value; };
+    struct Expect
+    {
+        const char* id;
+        float value;
+    };
     struct Case
     {
         const char* name;
@@ -235,39 +241,43 @@ TEST (State, HostileChunksNeverCrashOrLeaveParametersOutOfRange)
         c.push_back ({ "UTF-8 sequence cut by the end", rawChunk (cutUtf8), false, {} });
         c.push_back ({ "invalid UTF-8 inside", rawChunk ("<T73Olvex>" + validParams + "<EXTRA id=\"x\" value=\"\xf0\x28\x8c\xbc\xff\"/></T73Olvex>"), false, {} });
         c.push_back ({ "overlong '<'", rawChunk ("<T73Olvex>" + validParams + "\xc0\xbc/T73Olvex>"), false, {} });
-        c.push_back ({ "another root with valid PARAM children", rawChunk ("<SomethingElse>" + validParams + "</SomethingElse>"), true,
-                       { { ParameterIds::gain, 2.5f }, { ParameterIds::trim, -1.5f } } });
-        c.push_back ({ "unknown IDs and child types", rawChunk ("<T73Olvex><PARAM id=\"vd_t73_unknown_s\" value=\"3\"/><FUTURE id=\"x\" value=\"y\"><DEEPER/></FUTURE>"
-                                                               + validParams + "</T73Olvex>"), true, { { ParameterIds::gain, 2.5f } } });
+        c.push_back ({ "another root with valid PARAM children", rawChunk ("<SomethingElse>" + validParams + "</SomethingElse>"), true, { { ParameterIds::gain, 2.5f }, { ParameterIds::trim, -1.5f } } });
+        c.push_back ({ "unknown IDs and child types", rawChunk ("<T73Olvex><PARAM id=\"vd_t73_unknown_s\" value=\"3\"/><FUTURE id=\"x\" value=\"y\"><DEEPER/></FUTURE>" + validParams + "</T73Olvex>"), true, { { ParameterIds::gain, 2.5f } } });
         c.push_back ({ "nan, inf, huge and malformed numbers",
                        rawChunk ("<T73Olvex><PARAM id=\"vd_t73_gain_s\" value=\"nan\"/><PARAM id=\"vd_t73_composure_s\" value=\"inf\"/>"
                                  "<PARAM id=\"vd_t73_ceiling_s\" value=\"-1e30\"/><PARAM id=\"vd_t73_trim_s\" value=\"1e30\"/>"
                                  "<PARAM id=\"vd_t73_grip_s\" value=\"1e99999\"/><PARAM id=\"vd_t73_energy_s\" value=\"  12.5 \"/>"
                                  "<PARAM id=\"vd_t73_foresight_s\" value=\"3 dB\"/><PARAM id=\"vd_t73_bypass_btn\" value=\"-INF\"/>"
                                  "<PARAM id=\"vd_t73_match_btn\" base64:value=\"AAAA\"/></T73Olvex>"),
-                       true, { { ParameterIds::gain, 0.0f }, { ParameterIds::composure, 50.0f }, { ParameterIds::ceiling, -24.0f },
-                               { ParameterIds::trim, 6.0f }, { ParameterIds::grip, 50.0f }, { ParameterIds::energy, 12.5f },
-                               { ParameterIds::foresight, 50.0f }, { ParameterIds::bypass, 0.0f }, { ParameterIds::match, 0.0f } } });
+                       true,
+                       { { ParameterIds::gain, 0.0f }, { ParameterIds::composure, 50.0f }, { ParameterIds::ceiling, -24.0f }, { ParameterIds::trim, 6.0f }, { ParameterIds::grip, 50.0f }, { ParameterIds::energy, 12.5f }, { ParameterIds::foresight, 50.0f }, { ParameterIds::bypass, 0.0f }, { ParameterIds::match, 0.0f } } });
         c.push_back ({ "duplicate children: the first PARAM counts, others naming a parameter are dropped",
                        rawChunk ("<T73Olvex><EXTRA id=\"vd_t73_gain_s\" value=\"9\"/><PARAM id=\"vd_t73_gain_s\" value=\"3\"/>"
                                  "<PARAM id=\"vd_t73_gain_s\" value=\"5\"/><PARAM id=\"vd_t73_gain_s\" value=\"nan\"/>"
                                  "<PARAM id=\"vd_t73_trim_s\" value=\"1\" value=\"2\"/></T73Olvex>"),
-                       true, { { ParameterIds::gain, 3.0f }, { ParameterIds::trim, 1.0f } } });
+                       true,
+                       { { ParameterIds::gain, 3.0f }, { ParameterIds::trim, 1.0f } } });
         c.push_back ({ "binary properties claiming two gigabytes, or nothing",
                        rawChunk ("<T73Olvex>" + validParams + "<EXTRA id=\"x\" base64:value=\"2000000000.AAAA\"/>"
-                                 "<EXTRA id=\"y\" base64:value=\"0.\"/><EXTRA id=\"z\" base64:value=\"-1.AA\"/></T73Olvex>"),
-                       true, { { ParameterIds::gain, 2.5f } } });
+                                                              "<EXTRA id=\"y\" base64:value=\"0.\"/><EXTRA id=\"z\" base64:value=\"-1.AA\"/></T73Olvex>"),
+                       true,
+                       { { ParameterIds::gain, 2.5f } } });
         c.push_back ({ "a megabyte of nesting", rawChunk (megabyteOfNesting), false, {} });
         c.push_back ({ "nesting deeper than a state has, with few tags", rawChunk ("<T73Olvex>" + validParams + nested (StateChunk::maxDepth) + "</T73Olvex>"), false, {} });
         c.push_back ({ "self-referencing entities in a DOCTYPE",
-                       rawChunk ("<!DOCTYPE T73Olvex [<!ENTITY a \"&a;&a;\">]><T73Olvex>" + validParams + "<EXTRA id=\"x\" value=\"&a;\"/></T73Olvex>"), false, {} });
+                       rawChunk ("<!DOCTYPE T73Olvex [<!ENTITY a \"&a;&a;\">]><T73Olvex>" + validParams + "<EXTRA id=\"x\" value=\"&a;\"/></T73Olvex>"),
+                       false,
+                       {} });
         c.push_back ({ "processing instruction before text inside an element (the parser loops)",
-                       rawChunk ("<T73Olvex>" + validParams + "<?x?>text</T73Olvex>"), false, {} });
+                       rawChunk ("<T73Olvex>" + validParams + "<?x?>text</T73Olvex>"),
+                       false,
+                       {} });
         c.push_back ({ "ampersands without end", rawChunk ("<T73Olvex>" + validParams + std::string (100000, '&') + "</T73Olvex>"), false, {} });
         c.push_back ({ "text, comments and odd names between children",
                        rawChunk ("<?xml version=\"1.0\"?><T73Olvex a=\"1\">some text<!-- note -->" + validParams
                                  + "<![CDATA[<PARAM id=\"vd_t73_gain_s\" value=\"7\"/>]]></T73Olvex>"),
-                       true, { { ParameterIds::gain, 2.5f }, { ParameterIds::trim, -1.5f } } });
+                       true,
+                       { { ParameterIds::gain, 2.5f }, { ParameterIds::trim, -1.5f } } });
         return c;
     }();
 
@@ -327,7 +337,11 @@ TEST (State, ParsingAtTheMarkupLimitFitsASmallThreadStack)
 
     struct Parser : juce::Thread
     {
-        explicit Parser (const juce::MemoryBlock& c) : juce::Thread ("parse", 256 * 1024), chunk (c) {}
+        explicit Parser (const juce::MemoryBlock& c) :
+            juce::Thread ("parse", 256 * 1024),
+            chunk (c)
+        {
+        }
         void run() override
         {
             parsedClosed = StateChunk::parseXml (chunk.getData(), (int) chunk.getSize()) != nullptr;
@@ -344,8 +358,8 @@ TEST (State, ParsingAtTheMarkupLimitFitsASmallThreadStack)
     ASSERT_TRUE (parser.startThread());
     ASSERT_TRUE (parser.waitForThreadToExit (10000));
     EXPECT_TRUE (parser.parsedClosed);   // within the tag limit it is parsed...
-    EXPECT_FALSE (parser.closedTree);    // ...and refused for its depth
-    EXPECT_FALSE (parser.parsedOpen);    // unclosed: parsed as deep as it goes, then refused
+    EXPECT_FALSE (parser.closedTree);   // ...and refused for its depth
+    EXPECT_FALSE (parser.parsedOpen);   // unclosed: parsed as deep as it goes, then refused
 
     const auto over = rawChunk (nested (StateChunk::maxTags / 2 + 1));
     EXPECT_EQ (StateChunk::parseXml (over.getData(), (int) over.getSize()), nullptr);
@@ -353,12 +367,29 @@ TEST (State, ParsingAtTheMarkupLimitFitsASmallThreadStack)
 
 TEST (State, NumbersAreReadOnlyWhenPlainAndFinite)
 {
-    struct Case { const char* text; bool ok; double value; };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        double value;
+    };
     const Case cases[] {
-        { "1", true, 1.0 }, { "-7.199999809265137", true, -7.199999809265137 }, { " +.5 ", true, 0.5 },
-        { "5.", true, 5.0 }, { "1e-6", true, 1e-6 }, { "2.5E+3", true, 2500.0 }, { "1e9999", false, 0 },
-        { "1e12345", false, 0 }, { "nan", false, 0 }, { "-inf", false, 0 }, { "", false, 0 }, { ".", false, 0 },
-        { "3 dB", false, 0 }, { "0x10", false, 0 }, { "1e", false, 0 }, { "--1", false, 0 },
+        { "1", true, 1.0 },
+        { "-7.199999809265137", true, -7.199999809265137 },
+        { " +.5 ", true, 0.5 },
+        { "5.", true, 5.0 },
+        { "1e-6", true, 1e-6 },
+        { "2.5E+3", true, 2500.0 },
+        { "1e9999", false, 0 },
+        { "1e12345", false, 0 },
+        { "nan", false, 0 },
+        { "-inf", false, 0 },
+        { "", false, 0 },
+        { ".", false, 0 },
+        { "3 dB", false, 0 },
+        { "0x10", false, 0 },
+        { "1e", false, 0 },
+        { "--1", false, 0 },
         { "99999999999999999999999999999999999999999999999999999999999999999", false, 0 },
     };
 

@@ -35,9 +35,9 @@ TEST (VersionWindowGui, AClickOutsideTheLinkClosesIt)
 
     about.showing = 1;
     about.setVisible (true);
-    about.mouseDown (GuiTestRig::mouseEvent (about, {270.0f, 265.0f})); // on the link
+    about.mouseDown (GuiTestRig::mouseEvent (about, { 270.0f, 265.0f }));   // on the link
     EXPECT_TRUE (about.isVisible());
-    about.mouseDown (GuiTestRig::mouseEvent (about, {100.0f, 100.0f}));
+    about.mouseDown (GuiTestRig::mouseEvent (about, { 100.0f, 100.0f }));
     EXPECT_FALSE (about.isVisible());
     EXPECT_EQ (about.showing, 0);
 }
@@ -59,7 +59,7 @@ TEST_F (EditorTest, WithOnlyTheEnglishPrintGuideEnPrintOpensAndEverythingElseSho
     EXPECT_EQ (seams.openedFiles[0], systemFolder.getChildFile ("T73 Olvex User Guide-EN.pdf"));
     EXPECT_TRUE (seams.dialogs.empty());
 
-    for (int id : {8, 10, 11, 12, 13})
+    for (int id : { 8, 10, 11, 12, 13 })
         editor->openManual (id);
     editor->openManual (3);
     editor->openManual (14);
@@ -70,8 +70,8 @@ TEST_F (EditorTest, WithOnlyTheEnglishPrintGuideEnPrintOpensAndEverythingElseSho
     auto* label = dynamic_cast<juce::Label*> (seams.dialogs[0]);
     ASSERT_NE (label, nullptr);
     EXPECT_EQ (label->getText(), "User Guide PDF not found on this machine.\n\nRun the installer to stage the PDFs, "
-                                 "or place the files at:\n" +
-                                     userFolder.getFullPathName() + "/");
+                                 "or place the files at:\n"
+                                     + userFolder.getFullPathName() + "/");
     EXPECT_EQ (label->getWidth(), 380);
     EXPECT_EQ (label->getHeight(), 180);
 

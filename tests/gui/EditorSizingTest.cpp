@@ -14,16 +14,16 @@ TEST (EditorSizing, InitialSizeFromStoredWidthAndDisplay)
         int w, h;
     };
     const Case cases[] = {
-        {juce::var(), large, 780, 577}, // first opening
-        {0, large, 780, 577},
-        {-5, large, 780, 577},
-        {"not a number", large, 780, 577},
-        {1000, large, 1000, 740},
-        {"1000", large, 1000, 740}, // as it comes back from a chunk
-        {2000, fullHd, 1314, 972},  // 1728 x 1278 first, then the height decides
-        {1170, fullHd, 1170, 866},
-        {5000, std::nullopt, 3120, 2308}, // no display: at most four times the design
-        {1000, std::nullopt, 1000, 740},
+        { juce::var(), large, 780, 577 },   // first opening
+        { 0, large, 780, 577 },
+        { -5, large, 780, 577 },
+        { "not a number", large, 780, 577 },
+        { 1000, large, 1000, 740 },
+        { "1000", large, 1000, 740 },   // as it comes back from a chunk
+        { 2000, fullHd, 1314, 972 },   // 1728 x 1278 first, then the height decides
+        { 1170, fullHd, 1170, 866 },
+        { 5000, std::nullopt, 3120, 2308 },   // no display: at most four times the design
+        { 1000, std::nullopt, 1000, 740 },
     };
 
     for (const auto& c : cases)
@@ -35,10 +35,10 @@ TEST (EditorSizing, InitialSizeFromStoredWidthAndDisplay)
 
 TEST (EditorSizing, ResizeLimitsFollowTheDisplayOrFallBackWithoutOne)
 {
-    EXPECT_EQ (limitsFor (juce::Rectangle<int> (0, 0, 1280, 800)), (Limits{624, 462, 1152, 720}));
-    EXPECT_EQ (limitsFor (juce::Rectangle<int> (0, 0, 600, 400)), (Limits{540, 360, 540, 360}));
-    EXPECT_EQ (limitsFor (std::nullopt), (Limits{780, 577, 3120, 2308}));
-    EXPECT_EQ (limitsFor (juce::Rectangle<int>()), (Limits{780, 577, 3120, 2308}));
+    EXPECT_EQ (limitsFor (juce::Rectangle<int> (0, 0, 1280, 800)), (Limits { 624, 462, 1152, 720 }));
+    EXPECT_EQ (limitsFor (juce::Rectangle<int> (0, 0, 600, 400)), (Limits { 540, 360, 540, 360 }));
+    EXPECT_EQ (limitsFor (std::nullopt), (Limits { 780, 577, 3120, 2308 }));
+    EXPECT_EQ (limitsFor (juce::Rectangle<int>()), (Limits { 780, 577, 3120, 2308 }));
 }
 
 TEST (EditorSizing, DesignGridAndPresetManagerBounds)
@@ -53,7 +53,7 @@ TEST (EditorSizing, DesignGridAndPresetManagerBounds)
 
     // A tiny height hands out what is left in order and nothing negative.
     const auto tiny = layoutFor (40);
-    for (auto r : {tiny.header, tiny.metering, tiny.controls, tiny.utility, tiny.tooltip})
+    for (auto r : { tiny.header, tiny.metering, tiny.controls, tiny.utility, tiny.tooltip })
         EXPECT_GE (r.getHeight(), 0);
     EXPECT_EQ (tiny.header.getHeight(), 26);
 

@@ -46,7 +46,7 @@ protected:
         return std::unique_ptr<PluginEditor> (dynamic_cast<PluginEditor*> (p.createEditor()));
     }
 
-    juce::File home{juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getNonexistentChildFile ("olvex-editor-test", {}, false)};
+    juce::File home { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("olvex-editor-test", {}, false) };
     GuiTestRig::FakeSeams seams;
 };

@@ -19,7 +19,7 @@ juce::String utf8 (const char* s)
 /** The texts the editor shows: captions, buttons, readout names, help lines and messages. */
 const std::vector<juce::String>& editorTexts()
 {
-    static const std::vector<juce::String> texts{
+    static const std::vector<juce::String> texts {
         utf8 ("T73 Olvex \xc2\xb7 Stabilizing Limiter"),
         "T73 OLVEX",
         "OLVEX",
@@ -171,7 +171,7 @@ FallbackTypeface& typefaceOf (const PhosphorTheme& theme)
     jassert (t != nullptr);
     return *t;
 }
-} // namespace
+}   // namespace
 
 TEST (GlyphCoverage, ThemeFontsLackTheSymbolsTheFallbackFaceHas)
 {
@@ -180,7 +180,7 @@ TEST (GlyphCoverage, ThemeFontsLackTheSymbolsTheFallbackFaceHas)
     const auto shareTech = CharacterCoverage::fromFontData (stm.bytes, stm.size);
     const auto fallback = CharacterCoverage::fromFontData (fb.bytes, fb.size);
 
-    for (juce::juce_wchar c : {0x2192, 0x25b3, 0x2605, 0x2606, 0x2714, 0x2718})
+    for (juce::juce_wchar c : { 0x2192, 0x25b3, 0x2605, 0x2606, 0x2714, 0x2718 })
     {
         EXPECT_FALSE (vt323.contains (c)) << std::hex << c;
         EXPECT_FALSE (shareTech.contains (c)) << std::hex << c;
@@ -190,21 +190,21 @@ TEST (GlyphCoverage, ThemeFontsLackTheSymbolsTheFallbackFaceHas)
     for (juce::juce_wchar c = 0x20; c < 0x7f; ++c)
         EXPECT_TRUE (vt323.contains (c) && shareTech.contains (c)) << (char) c;
 
-    EXPECT_TRUE (fallback.contains (0x0416));  // Cyrillic Zhe
-    EXPECT_TRUE (fallback.contains (0xfffd));  // the replacement mark
-    EXPECT_FALSE (fallback.contains (0x30d7)); // no Japanese
+    EXPECT_TRUE (fallback.contains (0x0416));   // Cyrillic Zhe
+    EXPECT_TRUE (fallback.contains (0xfffd));   // the replacement mark
+    EXPECT_FALSE (fallback.contains (0x30d7));   // no Japanese
 }
 
 TEST (GlyphCoverage, UnreadableFontDataCoversNothing)
 {
     const char junk[] = "not a font at all, just some bytes that run out early";
-    for (size_t size : {(size_t) 0, (size_t) 6, sizeof (junk)})
+    for (size_t size : { (size_t) 0, (size_t) 6, sizeof (junk) })
         EXPECT_TRUE (CharacterCoverage::fromFontData (junk, size).isEmpty());
     EXPECT_TRUE (CharacterCoverage::fromFontData (nullptr, 100).isEmpty());
 
     // A truncated real font must not read past its end.
     const auto vt = EmbeddedFonts::vt323();
-    for (size_t size : {(size_t) 12, (size_t) 300, (size_t) 2000})
+    for (size_t size : { (size_t) 12, (size_t) 300, (size_t) 2000 })
         CharacterCoverage::fromFontData (vt.bytes, size);
 }
 
@@ -213,7 +213,7 @@ TEST (GlyphCoverage, EveryEditorTextDrawsWithoutAMissingGlyphInBothThemes)
     PhosphorTheme theme;
     theme.loadEmbeddedTypefaces();
 
-    for (auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+    for (auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
     {
         theme.setType (type);
         auto& typeface = typefaceOf (theme);
@@ -222,7 +222,7 @@ TEST (GlyphCoverage, EveryEditorTextDrawsWithoutAMissingGlyphInBothThemes)
         {
             EXPECT_TRUE (typeface.canDraw (text)) << text;
 
-            for (auto p = text.getCharPointer(); !p.isEmpty();)
+            for (auto p = text.getCharPointer(); ! p.isEmpty();)
             {
                 const auto c = p.getAndAdvance();
                 if (juce::CharacterFunctions::isWhitespace (c))
@@ -240,7 +240,7 @@ TEST (GlyphCoverage, EveryEditorTextDrawsWithoutAMissingGlyphInBothThemes)
         }
 
         // The symbols alone light pixels when drawn through an ordinary Graphics call.
-        for (const char* symbol : {"\xe2\x86\x92", "\xe2\x96\xb3", "\xe2\x98\x85", "\xe2\x98\x86", "\xe2\x9c\x94", "\xe2\x9c\x98"})
+        for (const char* symbol : { "\xe2\x86\x92", "\xe2\x96\xb3", "\xe2\x98\x85", "\xe2\x98\x86", "\xe2\x9c\x94", "\xe2\x9c\x98" })
             EXPECT_GT (litPixels (theme, utf8 (symbol)), 10) << symbol;
     }
 }
@@ -250,19 +250,19 @@ TEST (GlyphCoverage, TypedNamesInOtherScriptsDrawVisibly)
     PhosphorTheme theme;
     theme.loadEmbeddedTypefaces();
 
-    const auto cyrillic = utf8 ("\xd0\x9c\xd0\xb0\xd1\x81\xd1\x82\xd0\xb5\xd1\x80"); // "Мастер"
-    const auto japanese = utf8 ("\xe3\x83\x9e\xe3\x82\xb9\xe3\x82\xbf\xe3\x83\xbc"); // "マスター"
+    const auto cyrillic = utf8 ("\xd0\x9c\xd0\xb0\xd1\x81\xd1\x82\xd0\xb5\xd1\x80");   // "Мастер"
+    const auto japanese = utf8 ("\xe3\x83\x9e\xe3\x82\xb9\xe3\x82\xbf\xe3\x83\xbc");   // "マスター"
 
-    for (auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+    for (auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
     {
         theme.setType (type);
         auto& typeface = typefaceOf (theme);
 
         EXPECT_TRUE (typeface.canDraw (cyrillic));
-        EXPECT_FALSE (typeface.canDraw (japanese)); // no embedded face has it ...
+        EXPECT_FALSE (typeface.canDraw (japanese));   // no embedded face has it ...
 
         // ... yet every character still draws a mark of its own width.
-        for (const auto& name : {cyrillic, japanese})
+        for (const auto& name : { cyrillic, japanese })
         {
             const int perCharacter = litPixels (theme, name) / name.length();
             EXPECT_GT (perCharacter, 10) << name;
@@ -276,7 +276,7 @@ TEST (GlyphCoverage, SpecimenSnapshot)
     theme.loadEmbeddedTypefaces();
 
     std::vector<juce::Image> sheets;
-    for (auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+    for (auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
     {
         theme.setType (type);
         juce::Image image (juce::Image::ARGB, 420, 236, true);
@@ -295,7 +295,7 @@ TEST (GlyphCoverage, SpecimenSnapshot)
         };
 
         int y = 8;
-        for (float size : {12.0f, 16.0f})
+        for (float size : { 12.0f, 16.0f })
             for (const auto& line : lines)
             {
                 g.setColour (theme.getColour (line.startsWith ("GAIN") ? 0.3f : 0.7f));
@@ -315,7 +315,7 @@ TEST (GlyphCoverage, FallbackGlyphsSitOnTheThemeFontsBaselineAtItsSize)
     PhosphorTheme theme;
     theme.loadEmbeddedTypefaces();
 
-    for (auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+    for (auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
     {
         theme.setType (type);
         const auto font = theme.getFont (12.0f);
@@ -347,7 +347,7 @@ TEST (GlyphCoverage, FallbackGlyphsSitOnTheThemeFontsBaselineAtItsSize)
 
         // Star, check mark and triangle stand on the baseline (give or take a small overshoot)
         // and are about as tall as the capitals; the arrow sits between baseline and cap height.
-        for (const auto& symbol : {star, check, triangle})
+        for (const auto& symbol : { star, check, triangle })
         {
             EXPECT_NEAR (symbol.getBottom(), 0.0f, 0.12f * font.getHeight());
             EXPECT_GT (symbol.getHeight(), 0.7f * capital.getHeight());

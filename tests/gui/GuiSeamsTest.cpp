@@ -50,7 +50,7 @@ TEST (GuiSeams, FakeSeamsRecordRequestsAndLetTheTestAnswer)
     seams.launchDialog (options);
     ASSERT_EQ (fake.dialogs.size(), 1u);
     EXPECT_EQ (fake.dialogTitles[0], "About");
-    EXPECT_EQ (fake.ownedDialogContents.size(), 1u); // the fake keeps what the options owned
+    EXPECT_EQ (fake.ownedDialogContents.size(), 1u);   // the fake keeps what the options owned
 
     fake.openSucceeds = false;
     EXPECT_FALSE (seams.openUrl (juce::URL ("https://verndale.audio")));
@@ -72,10 +72,10 @@ TEST (GuiSeams, FakeSeamsRecordRequestsAndLetTheTestAnswer)
 TEST (GuiSeams, SystemDisplayAreaIsEmptyRatherThanACrashWithoutADisplay)
 {
     SystemGuiSeams system;
-    const auto area = system.displayUserArea ({100, 100});
+    const auto area = system.displayUserArea ({ 100, 100 });
 
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         EXPECT_FALSE (area.has_value());
     else
-        EXPECT_TRUE (area.has_value() && !area->isEmpty());
+        EXPECT_TRUE (area.has_value() && ! area->isEmpty());
 }

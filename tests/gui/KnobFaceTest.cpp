@@ -12,14 +12,14 @@ namespace
 {
 struct RowRig : ThemedRig
 {
-    explicit RowRig (float scale = 1.0f)
-        : ThemedRig (scale)
+    explicit RowRig (float scale = 1.0f) :
+        ThemedRig (scale)
     {
         content.addAndMakeVisible (row);
         row.setBounds (10, 429, 760, 84);
     }
 
-    ControlsRow row{theme, parameters()};
+    ControlsRow row { theme, parameters() };
 };
 
 /** The pixel at a scale position t (0..100) of a dial, at a radius from its centre. */
@@ -34,7 +34,7 @@ bool isLit (juce::Colour c, juce::Colour background)
 {
     return std::abs ((int) c.getRed() - (int) background.getRed()) + std::abs ((int) c.getGreen() - (int) background.getGreen()) > 60;
 }
-} // namespace
+}   // namespace
 
 TEST (ForesightSuggestion, PositionOnTheScaleFromTheHostTempo)
 {
@@ -54,7 +54,7 @@ TEST (ForesightSuggestion, OnlyAPositiveFiniteTempoShowsABand)
     EXPECT_TRUE (knob.hasTempoSuggestion());
     EXPECT_EQ (knob.getSuggestedTempo(), 120.0);
 
-    for (double none : {0.0, -90.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    for (double none : { 0.0, -90.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         knob.setHostTempo (120.0);
         knob.setHostTempo (none);
@@ -67,7 +67,7 @@ TEST (ForesightSuggestion, BandAndTickAreDrawnAroundTheSuggestion)
 {
     RowRig rig;
     auto& knob = rig.row.getForesightKnob();
-    rig.setParameter (ParameterIds::foresight, 95.0f); // pointer out of the way
+    rig.setParameter (ParameterIds::foresight, 95.0f);   // pointer out of the way
     const float scale = 3.0f;
     const auto dial = knob.getDialBounds() * scale;
     const float r = ((float) knob.getDialBounds().getWidth() / 2.0f - 10.0f) * scale;
@@ -77,7 +77,7 @@ TEST (ForesightSuggestion, BandAndTickAreDrawnAroundTheSuggestion)
     {
         double bpm, low, high;
     };
-    for (const auto& c : {Case{120.0, 38.1, 58.1}, Case{57.72, 90.0, 100.0}, Case{40.0, 90.0, 100.0}})
+    for (const auto& c : { Case { 120.0, 38.1, 58.1 }, Case { 57.72, 90.0, 100.0 }, Case { 40.0, 90.0, 100.0 } })
     {
         knob.setHostTempo (c.bpm);
         const auto image = GuiTestRig::paint (knob, scale);
@@ -107,7 +107,7 @@ TEST (TrimFace, PointerAnglesOverTheAsymmetricRange)
         double value;
         float degrees;
     };
-    for (const auto& c : {Case{-12.0, -135.0f}, Case{-6.0, -67.5f}, Case{0.0, 0.0f}, Case{3.0, 67.5f}, Case{6.0, 135.0f}})
+    for (const auto& c : { Case { -12.0, -135.0f }, Case { -6.0, -67.5f }, Case { 0.0, 0.0f }, Case { 3.0, 67.5f }, Case { 6.0, 135.0f } })
         EXPECT_NEAR (juce::radiansToDegrees (TrimKnobLookAndFeel::pointerAngle (c.value, -12.0, 6.0)), c.degrees, 1.0e-4f) << c.value;
 }
 
@@ -117,10 +117,10 @@ TEST (TrimFace, FacesAtTheEndsAndAtZero)
     TrimKnobLookAndFeel trimLook (rig.theme);
 
     std::vector<juce::Image> faces;
-    for (auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+    for (auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
     {
         rig.setTheme (type, 0.0f);
-        for (double db : {-12.0, 0.0, 6.0})
+        for (double db : { -12.0, 0.0, 6.0 })
         {
             juce::Slider trim (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
             trim.setLookAndFeel (&trimLook);
@@ -158,7 +158,7 @@ TEST (TrimFace, FacesAtTheEndsAndAtZero)
 TEST (KnobIconsTest, IconsFillTheirAreaInTheThemeColours)
 {
     ThemedRig rig;
-    for (auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+    for (auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
     {
         rig.setTheme (type, 0.0f);
         const bool green = type == PhosphorThemeType::P1Green;
@@ -166,7 +166,7 @@ TEST (KnobIconsTest, IconsFillTheirAreaInTheThemeColours)
         juce::Image image (juce::Image::ARGB, 32, 22, true);
         {
             juce::Graphics g (image);
-            KnobIcons::drawComposureIcon (g, {0.0f, 0.0f, 32.0f, 22.0f}, rig.theme);
+            KnobIcons::drawComposureIcon (g, { 0.0f, 0.0f, 32.0f, 22.0f }, rig.theme);
         }
         // The valley: solid at the top edge, open below the shoulders' sides, filled down to 10 in the middle.
         EXPECT_EQ (image.getPixelAt (1, 1), juce::Colour (green ? 0xFF2A9A2Au : 0xFFA87618u));
@@ -176,11 +176,11 @@ TEST (KnobIconsTest, IconsFillTheirAreaInTheThemeColours)
         image.clear (image.getBounds());
         {
             juce::Graphics g (image);
-            KnobIcons::drawGripIcon (g, {0.0f, 0.0f, 32.0f, 22.0f}, rig.theme);
+            KnobIcons::drawGripIcon (g, { 0.0f, 0.0f, 32.0f, 22.0f }, rig.theme);
         }
-        EXPECT_EQ (image.getPixelAt (5, 14), juce::Colour (green ? 0xFF8FE08Fu : 0xFFEFC88Du)); // bar 1 down to 8 units
+        EXPECT_EQ (image.getPixelAt (5, 14), juce::Colour (green ? 0xFF8FE08Fu : 0xFFEFC88Du));   // bar 1 down to 8 units
         EXPECT_EQ (image.getPixelAt (5, 17).getAlpha(), 0);
-        EXPECT_EQ (image.getPixelAt (15, 19).getAlpha(), 255); // bar 2 down to 10 units
+        EXPECT_EQ (image.getPixelAt (15, 19).getAlpha(), 255);   // bar 2 down to 10 units
         EXPECT_EQ (image.getPixelAt (25, 13).getAlpha(), 0);   // bar 3 stops at 6 units
         EXPECT_EQ (image.getPixelAt (10, 5).getAlpha(), 0);
     }
@@ -197,12 +197,12 @@ TEST (KnobRowSnapshots, BothThemesAtThreeBrightnessesAndTwoScales)
     rig.setParameter (ParameterIds::ceiling, -1.0f);
     rig.row.getForesightKnob().setHostTempo (120.0);
 
-    for (float scale : {1.0f, 1.5f})
+    for (float scale : { 1.0f, 1.5f })
     {
-        for (auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+        for (auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
         {
             std::vector<juce::Image> rows;
-            for (float offset : {-1.0f, 0.0f, 1.0f})
+            for (float offset : { -1.0f, 0.0f, 1.0f })
             {
                 rig.setTheme (type, offset);
                 auto image = GuiTestRig::paint (rig.row, scale);

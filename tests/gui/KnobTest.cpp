@@ -12,8 +12,8 @@ namespace
 {
 struct RowRig : ThemedRig
 {
-    explicit RowRig (float scale = 1.0f)
-        : ThemedRig (scale)
+    explicit RowRig (float scale = 1.0f) :
+        ThemedRig (scale)
     {
         content.addAndMakeVisible (row);
         row.setBounds (10, 429, 760, 84);
@@ -44,7 +44,7 @@ struct RowRig : ThemedRig
         GuiTestRig::pressKeyAndSettle (editor, juce::KeyPress (juce::KeyPress::returnKey));
     }
 
-    ControlsRow row{theme, parameters()};
+    ControlsRow row { theme, parameters() };
 };
 
 enum
@@ -61,12 +61,12 @@ juce::String utf8 (const char* s)
 {
     return juce::String::fromUTF8 (s);
 }
-} // namespace
+}   // namespace
 
 TEST (Knobs, RowHoldsTheSixKnobsInOrderWithTheirTexts)
 {
     RowRig rig;
-    const char* titles[] = {"GAIN", "COMPOSURE", "GRIP", "ENERGY", "FORESIGHT", "CEILING"};
+    const char* titles[] = { "GAIN", "COMPOSURE", "GRIP", "ENERGY", "FORESIGHT", "CEILING" };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (rig.knob (i).getTitleText(), titles[i]);
 
@@ -86,15 +86,15 @@ TEST (Knobs, ValueTexts)
         const char* text;
     };
     const Case cases[] = {
-        {gain, ParameterIds::gain, 1.5f, "+1.5 dB"},
-        {gain, ParameterIds::gain, 0.0f, "0.0 dB"},
-        {gain, ParameterIds::gain, -3.0f, "-3.0 dB"},
-        {gain, ParameterIds::gain, 12.0f, "+12.0 dB"},
-        {composure, ParameterIds::composure, 37.6f, "38"},
-        {composure, ParameterIds::composure, 0.0f, "0"},
-        {foresight, ParameterIds::foresight, 99.5f, "100"},
-        {ceiling, ParameterIds::ceiling, -1.0f, "-1.0 dB"},
-        {ceiling, ParameterIds::ceiling, -24.0f, "-24.0 dB"},
+        { gain, ParameterIds::gain, 1.5f, "+1.5 dB" },
+        { gain, ParameterIds::gain, 0.0f, "0.0 dB" },
+        { gain, ParameterIds::gain, -3.0f, "-3.0 dB" },
+        { gain, ParameterIds::gain, 12.0f, "+12.0 dB" },
+        { composure, ParameterIds::composure, 37.6f, "38" },
+        { composure, ParameterIds::composure, 0.0f, "0" },
+        { foresight, ParameterIds::foresight, 99.5f, "100" },
+        { ceiling, ParameterIds::ceiling, -1.0f, "-1.0 dB" },
+        { ceiling, ParameterIds::ceiling, -24.0f, "-24.0 dB" },
     };
 
     for (const auto& c : cases)
@@ -159,27 +159,27 @@ TEST (Knobs, TypedEntryIsLimitedToTheRangeAndNeverHandsOnANonNumber)
         const char* shown;
     };
     const Case cases[] = {
-        {gain, ParameterIds::gain, "3.5", 3.5f, "+3.5 dB"},
-        {gain, ParameterIds::gain, "  -2 dB", -2.0f, "-2.0 dB"},
-        {gain, ParameterIds::gain, "\xe2\x88\x92"
-                                   "6",
-         -6.0f, "-6.0 dB"},
-        {gain, ParameterIds::gain, "40", 12.0f, "+12.0 dB"},
-        {gain, ParameterIds::gain, "1.26", 1.3f, "+1.3 dB"},
-        {composure, ParameterIds::composure, "200", 100.0f, "100"},
-        {composure, ParameterIds::composure, "abc", 0.0f, "0"},
-        {composure, ParameterIds::composure, "nan", 0.0f, "0"},
-        {grip, ParameterIds::grip, "inf", 0.0f, "0"},
-        {grip, ParameterIds::grip, "-inf", 0.0f, "0"},
-        {energy, ParameterIds::energy, "1e999", 0.0f, "0"},
-        {energy, ParameterIds::energy, "5e1", 50.0f, "50"},
-        {ceiling, ParameterIds::ceiling, "abc", 0.0f, "0.0 dB"},
-        {ceiling, ParameterIds::ceiling, "NaN dB", 0.0f, "0.0 dB"},
+        { gain, ParameterIds::gain, "3.5", 3.5f, "+3.5 dB" },
+        { gain, ParameterIds::gain, "  -2 dB", -2.0f, "-2.0 dB" },
+        { gain, ParameterIds::gain, "\xe2\x88\x92"
+                                    "6",
+          -6.0f, "-6.0 dB" },
+        { gain, ParameterIds::gain, "40", 12.0f, "+12.0 dB" },
+        { gain, ParameterIds::gain, "1.26", 1.3f, "+1.3 dB" },
+        { composure, ParameterIds::composure, "200", 100.0f, "100" },
+        { composure, ParameterIds::composure, "abc", 0.0f, "0" },
+        { composure, ParameterIds::composure, "nan", 0.0f, "0" },
+        { grip, ParameterIds::grip, "inf", 0.0f, "0" },
+        { grip, ParameterIds::grip, "-inf", 0.0f, "0" },
+        { energy, ParameterIds::energy, "1e999", 0.0f, "0" },
+        { energy, ParameterIds::energy, "5e1", 50.0f, "50" },
+        { ceiling, ParameterIds::ceiling, "abc", 0.0f, "0.0 dB" },
+        { ceiling, ParameterIds::ceiling, "NaN dB", 0.0f, "0.0 dB" },
     };
 
     for (const auto& c : cases)
     {
-        rig.setParameter (c.id, c.expected == 0.0f ? -1.0f : 0.0f); // start away from the result
+        rig.setParameter (c.id, c.expected == 0.0f ? -1.0f : 0.0f);   // start away from the result
         rig.typeInto (rig.knob (c.knob), utf8 (c.typed));
 
         const float value = rig.parameter (c.id);
@@ -190,8 +190,8 @@ TEST (Knobs, TypedEntryIsLimitedToTheRangeAndNeverHandsOnANonNumber)
     }
 
     // The engine's mirror never saw a NaN either.
-    for (auto m : {ParameterTable::gain, ParameterTable::composure, ParameterTable::grip, ParameterTable::energy,
-                   ParameterTable::ceiling})
+    for (auto m : { ParameterTable::gain, ParameterTable::composure, ParameterTable::grip, ParameterTable::energy,
+                    ParameterTable::ceiling })
         EXPECT_TRUE (std::isfinite (rig.processor->getMirror (m)));
 }
 
@@ -203,27 +203,27 @@ TEST (Knobs, ReadingANumber)
         std::optional<double> number;
     };
     const Case cases[] = {
-        {"3.5", 3.5},
-        {"  +4", 4.0},
-        {"-0.5dB", -0.5},
-        {".5", 0.5},
-        {"7.", 7.0},
-        {"2e1x", 20.0},
-        {"2e", 2.0},
-        {"1e-2", 0.01},
-        {"\xe2\x88\x92"
-         "3",
-         -3.0},
-        {"", std::nullopt},
-        {"abc", std::nullopt},
-        {"-", std::nullopt},
-        {".", std::nullopt},
-        {"dB 3", std::nullopt},
-        {"nan", std::nullopt},
-        {"inf", std::nullopt},
-        {"-infinity", std::nullopt},
-        {"1e999", std::nullopt},
-        {"-1e400", std::nullopt},
+        { "3.5", 3.5 },
+        { "  +4", 4.0 },
+        { "-0.5dB", -0.5 },
+        { ".5", 0.5 },
+        { "7.", 7.0 },
+        { "2e1x", 20.0 },
+        { "2e", 2.0 },
+        { "1e-2", 0.01 },
+        { "\xe2\x88\x92"
+          "3",
+          -3.0 },
+        { "", std::nullopt },
+        { "abc", std::nullopt },
+        { "-", std::nullopt },
+        { ".", std::nullopt },
+        { "dB 3", std::nullopt },
+        { "nan", std::nullopt },
+        { "inf", std::nullopt },
+        { "-infinity", std::nullopt },
+        { "1e999", std::nullopt },
+        { "-1e400", std::nullopt },
     };
 
     for (const auto& c : cases)
@@ -253,7 +253,7 @@ TEST (Knobs, TabAndShiftTabWalkTheChainWithWrapAndCommitTheFieldLeft)
     ceilingField.selectAll();
     GuiTestRig::typeText (ceilingField, "-2");
     EXPECT_TRUE (GuiTestRig::pressKey (ceilingField, tab));
-    EXPECT_TRUE (isOpen (rig.knob (ceiling))); // nothing happens before the message loop runs
+    EXPECT_TRUE (isOpen (rig.knob (ceiling)));   // nothing happens before the message loop runs
     GuiTestRig::pumpMessages();
 
     EXPECT_FLOAT_EQ (rig.parameter (ParameterIds::ceiling), -2.0f);
@@ -323,7 +323,7 @@ TEST (Knobs, RowLayoutColumnsAndDragDistance)
 
 TEST (Knobs, ValueFieldKeepsItsDesignSizeAtEveryWindowScale)
 {
-    for (float scale : {1.0f, 1.5f, 2.0f})
+    for (float scale : { 1.0f, 1.5f, 2.0f })
     {
         RowRig rig (scale);
         const auto field = rig.knob (composure).getValueLabel().getBounds();
@@ -334,7 +334,7 @@ TEST (Knobs, ValueFieldKeepsItsDesignSizeAtEveryWindowScale)
 TEST (Knobs, LeftDragIsAbsoluteCtrlAndRightDragsAreFine)
 {
     RowRig rig;
-    rig.row.setSize (600, 84); // 100 px knobs: 70 px for the full range
+    rig.row.setSize (600, 84);   // 100 px knobs: 70 px for the full range
     auto& slider = rig.knob (composure).getSlider();
     const auto centre = slider.getLocalBounds().getCentre().toFloat();
 
@@ -349,7 +349,7 @@ TEST (Knobs, LeftDragIsAbsoluteCtrlAndRightDragsAreFine)
     const auto ctrlLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
     const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
 
-    EXPECT_NEAR (dragBy (35.0f, left), 50.0f, 0.2f); // half the drag distance = half the range
+    EXPECT_NEAR (dragBy (35.0f, left), 50.0f, 0.2f);   // half the drag distance = half the range
     EXPECT_NEAR (dragBy (-14.0f, left), -20.0f, 0.2f);
 
     const float fineCtrl = dragBy (35.0f, ctrlLeft);
@@ -370,9 +370,9 @@ TEST (Knobs, DoubleClickAndAltClickReturnToTheDefault)
         float moved, defaultValue;
     };
     const Case cases[] = {
-        {gain, ParameterIds::gain, 5.0f, 0.0f},
-        {composure, ParameterIds::composure, 80.0f, 50.0f},
-        {ceiling, ParameterIds::ceiling, -6.0f, -1.0f},
+        { gain, ParameterIds::gain, 5.0f, 0.0f },
+        { composure, ParameterIds::composure, 80.0f, 50.0f },
+        { ceiling, ParameterIds::ceiling, -6.0f, -1.0f },
     };
 
     for (const auto& c : cases)
@@ -398,13 +398,13 @@ TEST (Knobs, HoverSendsTheHelpTextAndThenNothing)
     k.onHoverText = [&] (const juce::String& text)
     { sent.push_back (text); };
 
-    k.mouseEnter (GuiTestRig::mouseEvent (k, {5.0f, 5.0f}, {}));
-    k.mouseExit (GuiTestRig::mouseEvent (k, {-5.0f, 5.0f}, {}));
+    k.mouseEnter (GuiTestRig::mouseEvent (k, { 5.0f, 5.0f }, {}));
+    k.mouseExit (GuiTestRig::mouseEvent (k, { -5.0f, 5.0f }, {}));
     ASSERT_EQ (sent.size(), 2u);
     EXPECT_EQ (sent[0], utf8 ("How tightly the limiter holds onto peaks \xe2\x80\x94 Loose to Tight"));
     EXPECT_EQ (sent[1], juce::String());
 
-    rig.knob (energy).mouseEnter (GuiTestRig::mouseEvent (rig.knob (energy), {5.0f, 5.0f}, {})); // no callback set
+    rig.knob (energy).mouseEnter (GuiTestRig::mouseEvent (rig.knob (energy), { 5.0f, 5.0f }, {}));   // no callback set
 }
 
 TEST (Knobs, GainHighlightBurnsTheValueTextHotWhite)
@@ -417,7 +417,7 @@ TEST (Knobs, GainHighlightBurnsTheValueTextHotWhite)
     EXPECT_EQ (textColour(), rig.theme.getColour (0.7f));
     g.setHighlighted (true);
     EXPECT_EQ (textColour(), rig.theme.getColour (0.95f));
-    rig.setParameter (ParameterIds::gain, 2.0f); // a value change keeps the highlight
+    rig.setParameter (ParameterIds::gain, 2.0f);   // a value change keeps the highlight
     EXPECT_EQ (textColour(), rig.theme.getColour (0.95f));
     g.setHighlighted (false);
     EXPECT_EQ (textColour(), rig.theme.getColour (0.7f));
@@ -442,7 +442,7 @@ TEST (Knobs, AccessibilityReportsTitleValueAndHelpAndTakesValues)
     rig.setParameter (ParameterIds::gain, 1.5f);
     auto& k = rig.knob (gain);
 
-    for (juce::Component* c : {static_cast<juce::Component*> (&k.getSlider()), static_cast<juce::Component*> (&k.getValueLabel())})
+    for (juce::Component* c : { static_cast<juce::Component*> (&k.getSlider()), static_cast<juce::Component*> (&k.getValueLabel()) })
     {
         const auto handler = GuiTestRig::makeAccessibilityHandler (*c);
         ASSERT_NE (handler, nullptr);
@@ -460,7 +460,7 @@ TEST (Knobs, AccessibilityReportsTitleValueAndHelpAndTakesValues)
     EXPECT_FLOAT_EQ (rig.parameter (ParameterIds::gain), 3.0f);
     EXPECT_EQ (k.getValueLabel().getText(), "+3.0 dB");
 
-    for (juce::Component* c : {static_cast<juce::Component*> (&k.getSlider()), static_cast<juce::Component*> (&k.getValueLabel())})
+    for (juce::Component* c : { static_cast<juce::Component*> (&k.getSlider()), static_cast<juce::Component*> (&k.getValueLabel()) })
     {
         GuiTestRig::makeAccessibilityHandler (*c)->getValueInterface()->setValueAsString ("nan");
         EXPECT_FLOAT_EQ (rig.parameter (ParameterIds::gain), 0.0f);

@@ -15,29 +15,29 @@ juce::Image paintSlider (juce::LookAndFeel& lookAndFeel, juce::Slider::SliderSty
     slider.setLookAndFeel (nullptr);
     return image;
 }
-} // namespace
+}   // namespace
 
 TEST (PhosphorLookAndFeel, ApplyThemeFillsTheColourTableAndTheDefaultTypeface)
 {
     ThemedRig rig;
     auto& laf = rig.lookAndFeel;
 
-    for (auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+    for (auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
     {
         rig.setTheme (type, -0.5f);
         const auto& t = rig.theme;
 
         const std::pair<int, juce::Colour> expected[] = {
-            {juce::ResizableWindow::backgroundColourId, t.getBackground()},
-            {juce::DocumentWindow::textColourId, t.getColour (0.7f)},
-            {juce::Label::textColourId, t.getColour (0.7f)},
-            {juce::Label::backgroundColourId, juce::Colours::transparentBlack},
-            {juce::TextButton::buttonColourId, t.getBackground()},
-            {juce::TextButton::textColourOffId, t.getColour (0.7f)},
-            {juce::TextButton::textColourOnId, t.getColour (0.85f)},
-            {juce::Slider::textBoxTextColourId, t.getColour (0.7f)},
-            {juce::Slider::textBoxBackgroundColourId, t.getBackground()},
-            {juce::Slider::textBoxOutlineColourId, t.getColour (0.3f)},
+            { juce::ResizableWindow::backgroundColourId, t.getBackground() },
+            { juce::DocumentWindow::textColourId, t.getColour (0.7f) },
+            { juce::Label::textColourId, t.getColour (0.7f) },
+            { juce::Label::backgroundColourId, juce::Colours::transparentBlack },
+            { juce::TextButton::buttonColourId, t.getBackground() },
+            { juce::TextButton::textColourOffId, t.getColour (0.7f) },
+            { juce::TextButton::textColourOnId, t.getColour (0.85f) },
+            { juce::Slider::textBoxTextColourId, t.getColour (0.7f) },
+            { juce::Slider::textBoxBackgroundColourId, t.getBackground() },
+            { juce::Slider::textBoxOutlineColourId, t.getColour (0.3f) },
         };
 
         for (const auto& [id, colour] : expected)
@@ -68,8 +68,8 @@ TEST (PhosphorLookAndFeel, EveryFrameworkFontIsTheThemeFont)
     themed.setFont (rig.theme.getFont (20.0f));
     EXPECT_EQ (rig.lookAndFeel.getLabelFont (themed), rig.theme.getFont (20.0f));
 
-    for (const auto& font : {rig.lookAndFeel.getPopupMenuFont(), rig.lookAndFeel.getAlertWindowFont(),
-                             rig.lookAndFeel.getAlertWindowMessageFont(), rig.lookAndFeel.getAlertWindowTitleFont()})
+    for (const auto& font : { rig.lookAndFeel.getPopupMenuFont(), rig.lookAndFeel.getAlertWindowFont(),
+                              rig.lookAndFeel.getAlertWindowMessageFont(), rig.lookAndFeel.getAlertWindowTitleFont() })
         EXPECT_EQ (font.getTypefacePtr(), rig.theme.getTypeface());
 }
 
@@ -77,7 +77,7 @@ TEST (PhosphorLookAndFeel, VerticalLinearSliderIsTheFrameworkDefault)
 {
     ThemedRig rig;
     juce::LookAndFeel_V4 plain;
-    for (auto type : {PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green})
+    for (auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
     {
         rig.setTheme (type, 0.0f);
         const auto ours = paintSlider (rig.lookAndFeel, juce::Slider::LinearVertical, 24, 120, 0.3);
@@ -118,8 +118,8 @@ TEST (PhosphorLookAndFeel, HorizontalSliderFillGrowsFromTheCentre)
 
     // The thumb: a full-height hairline at the value, brightest colour.
     const int thumbX = juce::roundToInt (positive.getWidth() * 0.75);
-    EXPECT_GT (GuiTestRig::countPixelsDifferentFrom (positive, {thumbX - 12, 1, 24, 4}, bg, 8), 3);
-    EXPECT_EQ (GuiTestRig::countPixelsDifferentFrom (positive, {20, 1, 40, 4}, bg, 8), 0);
+    EXPECT_GT (GuiTestRig::countPixelsDifferentFrom (positive, { thumbX - 12, 1, 24, 4 }, bg, 8), 3);
+    EXPECT_EQ (GuiTestRig::countPixelsDifferentFrom (positive, { 20, 1, 40, 4 }, bg, 8), 0);
 
-    GuiTestRig::saveSnapshot (GuiTestRig::stacked ({positive, negative}, rig.theme.getBackground()), "linear-slider-amber");
+    GuiTestRig::saveSnapshot (GuiTestRig::stacked ({ positive, negative }, rig.theme.getBackground()), "linear-slider-amber");
 }

@@ -26,9 +26,9 @@ PhosphorTheme& themeAt (PhosphorTheme& theme, PhosphorThemeType type, float offs
 
 struct CountingListener : PhosphorTheme::Listener
 {
-    explicit CountingListener (std::vector<int>* order = nullptr, int id = 0)
-        : calls (order)
-        , tag (id)
+    explicit CountingListener (std::vector<int>* order = nullptr, int id = 0) :
+        calls (order),
+        tag (id)
     {
     }
     void themeChanged() override
@@ -45,12 +45,12 @@ struct CountingListener : PhosphorTheme::Listener
     int tag;
     std::function<void()> onChange;
 };
-} // namespace
+}   // namespace
 
 TEST (PhosphorTheme, ColourTableOfBothThemesAtOffsetsZeroAndMinusOne)
 {
-    const std::vector<ColourCase> cases{
-        {green, 0.0f, 0.18f, 0xFF23B023}, {green, 0.0f, 0.3f, 0xFF25BC25}, {green, 0.0f, 0.7f, 0xFF2DE22D}, {green, 0.0f, 0.85f, 0xFF30F130}, {green, -1.0f, 0.18f, 0xFF0F500F}, {green, -1.0f, 0.3f, 0xFF115C11}, {green, -1.0f, 0.7f, 0xFF198219}, {green, -1.0f, 0.85f, 0xFF1C911C}, {amber, 0.0f, 0.18f, 0xFFFFA400}, {amber, 0.0f, 0.3f, 0xFFFFA807}, {amber, 0.0f, 0.7f, 0xFFFFB324}, {amber, 0.0f, 0.85f, 0xFFFFB82E}, {amber, -1.0f, 0.18f, 0xFFFF8D00}, {amber, -1.0f, 0.3f, 0xFFFF9100}, {amber, -1.0f, 0.7f, 0xFFFF9C00}, {amber, -1.0f, 0.85f, 0xFFFFA100}, {amber, 1.0f, 0.85f, 0xFFFFCF67}, // effective level 1.45, past bright and clamped per channel
+    const std::vector<ColourCase> cases {
+        { green, 0.0f, 0.18f, 0xFF23B023 }, { green, 0.0f, 0.3f, 0xFF25BC25 }, { green, 0.0f, 0.7f, 0xFF2DE22D }, { green, 0.0f, 0.85f, 0xFF30F130 }, { green, -1.0f, 0.18f, 0xFF0F500F }, { green, -1.0f, 0.3f, 0xFF115C11 }, { green, -1.0f, 0.7f, 0xFF198219 }, { green, -1.0f, 0.85f, 0xFF1C911C }, { amber, 0.0f, 0.18f, 0xFFFFA400 }, { amber, 0.0f, 0.3f, 0xFFFFA807 }, { amber, 0.0f, 0.7f, 0xFFFFB324 }, { amber, 0.0f, 0.85f, 0xFFFFB82E }, { amber, -1.0f, 0.18f, 0xFFFF8D00 }, { amber, -1.0f, 0.3f, 0xFFFF9100 }, { amber, -1.0f, 0.7f, 0xFFFF9C00 }, { amber, -1.0f, 0.85f, 0xFFFFA100 }, { amber, 1.0f, 0.85f, 0xFFFFCF67 },   // effective level 1.45, past bright and clamped per channel
     };
 
     PhosphorTheme theme;
@@ -62,7 +62,7 @@ TEST (PhosphorTheme, ColourTableOfBothThemesAtOffsetsZeroAndMinusOne)
 TEST (PhosphorTheme, HotWhiteAtExactlyPointNineFiveWhateverTheOffset)
 {
     PhosphorTheme theme;
-    for (float offset : {-1.0f, 0.0f, 0.4f, 1.0f})
+    for (float offset : { -1.0f, 0.0f, 0.4f, 1.0f })
     {
         EXPECT_EQ (themeAt (theme, amber, offset).getColour (0.95f).getARGB(), 0xFFFFE0A0u);
         EXPECT_NE (theme.getColour (0.9499f).getARGB(), 0xFFFFE0A0u);
@@ -74,7 +74,7 @@ TEST (PhosphorTheme, HotWhiteAtExactlyPointNineFiveWhateverTheOffset)
 TEST (PhosphorTheme, NoColourIsDarkerThanASixPercentPeak)
 {
     PhosphorTheme theme;
-    for (auto type : {green, amber})
+    for (auto type : { green, amber })
         for (float offset = -1.0f; offset <= 1.0f; offset += 0.25f)
             for (float level = 0.0f; level <= 1.5f; level += 0.01f)
             {
@@ -129,7 +129,7 @@ TEST (PhosphorTheme, NotifiesOnlyRealChangesAndClampsTheOffset)
     PhosphorTheme theme;
     CountingListener listener;
     theme.addListener (&listener);
-    theme.addListener (&listener); // registering twice keeps one entry
+    theme.addListener (&listener);   // registering twice keeps one entry
 
     theme.setType (amber);
     theme.setIntensityOffset (0.0f);
@@ -137,7 +137,7 @@ TEST (PhosphorTheme, NotifiesOnlyRealChangesAndClampsTheOffset)
 
     theme.setIntensityOffset (5.0f);
     EXPECT_EQ (theme.getIntensityOffset(), 1.0f);
-    theme.setIntensityOffset (1.5f); // clamps to the stored value
+    theme.setIntensityOffset (1.5f);   // clamps to the stored value
     EXPECT_EQ (listener.count, 1);
 
     theme.setIntensityOffset (-3.0f);
@@ -156,16 +156,16 @@ TEST (PhosphorTheme, ListenersHearInRegistrationOrderAndMayLeaveDuringTheCall)
     std::vector<int> order;
     CountingListener first (&order, 1), second (&order, 2), third (&order, 3), fourth (&order, 4);
 
-    for (auto* l : {&first, &second, &third, &fourth})
+    for (auto* l : { &first, &second, &third, &fourth })
         theme.addListener (l);
 
     second.onChange = [&]
     { theme.removeListener (&second); theme.removeListener (&third); };
 
     theme.setType (green);
-    EXPECT_EQ (order, (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ (order, (std::vector<int> { 1, 2, 4 }));
 
     order.clear();
     theme.setType (amber);
-    EXPECT_EQ (order, (std::vector<int>{1, 4}));
+    EXPECT_EQ (order, (std::vector<int> { 1, 4 }));
 }

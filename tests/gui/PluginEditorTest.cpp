@@ -10,7 +10,7 @@ void writePreferences (const juce::File& file, int theme, double offset)
     prefs.storeTheme (theme == 1 ? PhosphorThemeType::P1Green : PhosphorThemeType::P3Amber);
     prefs.storeIntensityOffset ((float) offset);
 }
-} // namespace
+}   // namespace
 
 TEST_F (EditorTest, SizeAtFirstOpeningFromStoredWidthAndWithoutADisplay)
 {
@@ -101,7 +101,7 @@ TEST_F (EditorTest, TwoInstancesShareThePreferences)
     auto newer = openEditor (*second);
 
     // The newer editor picks green; the older one then moves the brightness.
-    GuiTestRig::click (newer->getHeader(), {760.0f - 130.0f, 17.0f});
+    GuiTestRig::click (newer->getHeader(), { 760.0f - 130.0f, 17.0f });
     EXPECT_EQ (newer->getTheme().getType(), PhosphorThemeType::P1Green);
     older->getHeader().getBrightnessSlider().setValue (0.3, juce::sendNotificationSync);
 
@@ -171,7 +171,7 @@ TEST_F (EditorTest, AboutTakesOverAndAClickBringsAllSixBackAtOnce)
     EXPECT_EQ (editor->getBlurredBackdrop().getWidth(), 1170);
     GuiTestRig::snapshot (*editor, "editor-about-1170");
 
-    about.mouseDown (GuiTestRig::mouseEvent (about, {40.0f, 40.0f}));
+    about.mouseDown (GuiTestRig::mouseEvent (about, { 40.0f, 40.0f }));
     for (auto* c : editor->mainComponents())
         EXPECT_TRUE (c->isVisible()) << c->getName();
     EXPECT_FALSE (about.isVisible());
@@ -199,7 +199,7 @@ TEST_F (EditorTest, Snapshots)
     auto processor = ProcessorHarness::make();
     auto editor = openEditor (*processor);
     GuiTestRig::snapshot (*editor, "editor-780-amber");
-    GuiTestRig::click (editor->getHeader(), {760.0f - 130.0f, 17.0f});
+    GuiTestRig::click (editor->getHeader(), { 760.0f - 130.0f, 17.0f });
     editor->setSize (1170, 866);
     GuiTestRig::snapshot (*editor, "editor-1170-green");
 }

@@ -13,7 +13,7 @@ TEST_F (EditorTest, PreferencesAreReadAgainBeforeEachWrite)
     EXPECT_FALSE (older.skyTau().has_value());
 
     newer.storeTheme (PhosphorThemeType::P1Green);
-    older.storeIntensityOffset (-0.25f); // must not revert the newer instance's theme
+    older.storeIntensityOffset (-0.25f);   // must not revert the newer instance's theme
 
     EditorPreferences fresh (preferencesFile());
     EXPECT_EQ (fresh.theme(), PhosphorThemeType::P1Green);
@@ -58,7 +58,7 @@ juce::String param (const juce::XmlElement& xml, const juce::String& id)
             return child->getStringAttribute ("value");
     return "<missing>";
 }
-} // namespace
+}   // namespace
 
 TEST_F (EditorTest, SetDefaultSizeRewritesEachDefaultFromItsOwnBytesAndSparesUserFiles)
 {
@@ -120,13 +120,13 @@ TEST_F (EditorTest, SetDefaultSizeRewritesEachDefaultFromItsOwnBytesAndSparesUse
 TEST (DefaultSizeWriter, OnlyTheStoragesOwnTemporaryNamesAreLeftovers)
 {
     const std::pair<const char*, bool> cases[] = {
-        {".Song.T73Preset.tmp0a1b2c", true},
-        {".Default_temp1a2b3c4d.T73Preset", true},
-        {".Default_temp1a2b (2).T73Preset", true},
-        {".Intro.T73Preset", false},
-        {".hidden_template.T73Preset", false},
-        {"Song.T73Preset.tmp0a1b2c", false},
-        {".Song.T73Preset.tmp0a1b2", false},
+        { ".Song.T73Preset.tmp0a1b2c", true },
+        { ".Default_temp1a2b3c4d.T73Preset", true },
+        { ".Default_temp1a2b (2).T73Preset", true },
+        { ".Intro.T73Preset", false },
+        { ".hidden_template.T73Preset", false },
+        { "Song.T73Preset.tmp0a1b2c", false },
+        { ".Song.T73Preset.tmp0a1b2", false },
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ (DefaultSizeWriter::isLeftoverTemporary (juce::File ("/x").getChildFile (name)), expected) << name;

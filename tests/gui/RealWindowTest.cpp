@@ -56,7 +56,7 @@ protected:
     ControlsRow* row = nullptr;
     juce::TextEditor elsewhere;
 };
-} // namespace
+}   // namespace
 
 TEST_F (RealWindow, ClickOpensTheFieldAndReturnEscapeAndFocusLossEndIt)
 {
@@ -93,8 +93,8 @@ TEST_F (RealWindow, ClickOpensTheFieldAndReturnEscapeAndFocusLossEndIt)
 
 TEST_F (RealWindow, KnobPartsHaveAccessibilityHandlers)
 {
-    for (juce::Component* c : {static_cast<juce::Component*> (&gainKnob().getSlider()),
-                               static_cast<juce::Component*> (&gainKnob().getValueLabel())})
+    for (juce::Component* c : { static_cast<juce::Component*> (&gainKnob().getSlider()),
+                                static_cast<juce::Component*> (&gainKnob().getValueLabel()) })
     {
         auto* handler = c->getAccessibilityHandler();
         ASSERT_NE (handler, nullptr);

@@ -32,7 +32,7 @@ TEST (SystemGuiSeams, FilesGoToTheDesktopOpenerAndAreNeverRun)
     EXPECT_TRUE (seams.openFile (guide));
     ::setenv ("PATH", oldPath.toRawUTF8(), 1);
 
-    for (int i = 0; i < 200 && !openerLog.loadFileAsString().endsWith (".pdf\n"); ++i)
+    for (int i = 0; i < 200 && ! openerLog.loadFileAsString().endsWith (".pdf\n"); ++i)
         juce::Thread::sleep (20);
 
     EXPECT_FALSE (ranMarker.exists());

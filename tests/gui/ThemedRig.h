@@ -44,6 +44,6 @@ struct ThemedRig
 
     std::unique_ptr<PluginProcessor> processor = ProcessorHarness::make();
     PhosphorTheme theme;
-    PhosphorLookAndFeel lookAndFeel{loaded (theme)};
-    juce::Component window, content; ///< window pixels, and the design-unit area inside it
+    PhosphorLookAndFeel lookAndFeel { loaded (theme) };
+    juce::Component window, content;   ///< window pixels, and the design-unit area inside it
 };

@@ -30,8 +30,9 @@ struct RowFixture
     {
         const auto image = GuiTestRig::paint (*row);
         const auto c = row->getCopyButton().getBounds();
-        return GuiTestRig::countPixelsNear (image, {c.getRight() + 2, c.getY() + c.getHeight() / 2 - 2, 4, 4},
-                                            theme.getColour (0.85f), 40) > 0;
+        return GuiTestRig::countPixelsNear (image, { c.getRight() + 2, c.getY() + c.getHeight() / 2 - 2, 4, 4 },
+                                            theme.getColour (0.85f), 40)
+               > 0;
     }
 
     GuiTestRig::FakeSeams seams;
@@ -45,7 +46,7 @@ const juce::String aToB = juce::String::fromUTF8 ("A\xe2\x86\x92"
                                                   "B");
 const juce::String bToA = juce::String::fromUTF8 ("B\xe2\x86\x92"
                                                   "A");
-} // namespace
+}   // namespace
 
 TEST (UtilityRow, ABSwitchingCopyingAndTheDifferenceDot)
 {
@@ -57,18 +58,18 @@ TEST (UtilityRow, ABSwitchingCopyingAndTheDifferenceDot)
     EXPECT_EQ (copy.getButtonText(), aToB);
     EXPECT_FALSE (f.dotShows());
 
-    GuiTestRig::click (ab, {40.0f, 14.0f}); // first switch: B starts as a copy of A
+    GuiTestRig::click (ab, { 40.0f, 14.0f });   // first switch: B starts as a copy of A
     EXPECT_FALSE (ab.isA);
     EXPECT_EQ (copy.getButtonText(), bToA);
     EXPECT_FALSE (f.dotShows());
 
     ProcessorHarness::setParameter (*f.processor, ParameterIds::gain, 6.0f);
-    GuiTestRig::click (ab, {10.0f, 14.0f}); // back to A: B holds the change
+    GuiTestRig::click (ab, { 10.0f, 14.0f });   // back to A: B holds the change
     EXPECT_TRUE (ab.isA);
     EXPECT_TRUE (f.dotShows());
 
     const float gainOnA = f.processor->getParameterTree().getRawParameterValue (ParameterIds::gain)->load();
-    GuiTestRig::click (copy, {20.0f, 14.0f}); // A→B makes them equal; live values stay
+    GuiTestRig::click (copy, { 20.0f, 14.0f });   // A→B makes them equal; live values stay
     EXPECT_FALSE (f.dotShows());
     EXPECT_EQ (f.processor->getParameterTree().getRawParameterValue (ParameterIds::gain)->load(), gainOnA);
     EXPECT_EQ (copy.getButtonText(), aToB);
@@ -95,16 +96,16 @@ TEST (UtilityRow, BypassFollowsClicksAndAutomationAndDrawsPressedUnlit)
     };
 
     const int unlit = litPixels();
-    GuiTestRig::click (bypass, {20.0f, 14.0f});
+    GuiTestRig::click (bypass, { 20.0f, 14.0f });
     EXPECT_GT (param->getValue(), 0.5f);
     EXPECT_TRUE (bypass.getToggleState());
     EXPECT_GT (litPixels(), unlit + 500);
 
-    bypass.setState (juce::Button::buttonDown); // held down on a lit button: drawn unlit
+    bypass.setState (juce::Button::buttonDown);   // held down on a lit button: drawn unlit
     EXPECT_LT (litPixels(), unlit + 500);
     bypass.setState (juce::Button::buttonNormal);
 
-    param->setValueNotifyingHost (0.0f); // host automation switches it off
+    param->setValueNotifyingHost (0.0f);   // host automation switches it off
     GuiTestRig::pumpMessages (50);
     EXPECT_FALSE (bypass.getToggleState());
     EXPECT_LT (litPixels(), unlit + 500);
@@ -114,20 +115,20 @@ TEST (UtilityRow, HelpTextsOnEnterAndExit)
 {
     RowFixture f;
     auto enter = [&f] (juce::Component& c)
-    { f.row->mouseEnter (GuiTestRig::mouseEvent (c, {5.0f, 5.0f})); };
+    { f.row->mouseEnter (GuiTestRig::mouseEvent (c, { 5.0f, 5.0f })); };
     auto exit = [&f] (juce::Component& c)
-    { f.row->mouseExit (GuiTestRig::mouseEvent (c, {5.0f, 5.0f})); };
+    { f.row->mouseExit (GuiTestRig::mouseEvent (c, { 5.0f, 5.0f })); };
 
     enter (f.row->getABButton());
     exit (f.row->getABButton());
-    enter (f.row->getCopyButton()); // straight from AB onto copy: the text comes back
+    enter (f.row->getCopyButton());   // straight from AB onto copy: the text comes back
     enter (f.row->getMatchButton());
     enter (f.row->getBypassButton());
     enter (*f.row);
     exit (*f.row);
 
-    const juce::StringArray expected{UtilityRow::abHelpText, juce::String(), UtilityRow::abHelpText,
-                                     UtilityRow::matchHelpText, UtilityRow::bypassHelpText, juce::String()};
+    const juce::StringArray expected { UtilityRow::abHelpText, juce::String(), UtilityRow::abHelpText,
+                                       UtilityRow::matchHelpText, UtilityRow::bypassHelpText, juce::String() };
     EXPECT_EQ (f.hover, expected);
 }
 
@@ -140,21 +141,21 @@ TEST (UtilityRow, LayoutAtFullWidthAndWhenSqueezed)
     EXPECT_EQ (f.row->getBypassButton().getBounds(), juce::Rectangle<int> (681, 1, 78, 28));
 
     f.row->setSize (200, 30);
-    EXPECT_EQ (f.row->getCopyButton().getRight(), 115); // the left-hand slots keep their 116 units
+    EXPECT_EQ (f.row->getCopyButton().getRight(), 115);   // the left-hand slots keep their 116 units
     EXPECT_EQ (f.row->getBypassButton().getBounds(), juce::Rectangle<int> (123, 1, 76, 28));
     EXPECT_EQ (f.row->getMatchButton().getWidth(), 0);
 
-    for (int width : {0, 5, 60, 120, 150, 200, 300})
+    for (int width : { 0, 5, 60, 120, 150, 200, 300 })
     {
         f.row->setSize (width, 30);
         juce::Array<juce::Rectangle<int>> shown;
-        for (auto* b : std::initializer_list<juce::Component*>{&f.row->getABButton(), &f.row->getCopyButton(),
-                                                               &f.row->getMatchButton(), &f.row->getBypassButton()})
+        for (auto* b : std::initializer_list<juce::Component*> { &f.row->getABButton(), &f.row->getCopyButton(),
+                                                                 &f.row->getMatchButton(), &f.row->getBypassButton() })
         {
             EXPECT_GE (b->getWidth(), 0) << width;
             for (auto other : shown)
                 EXPECT_FALSE (other.intersects (b->getBounds())) << width;
-            if (!b->getBounds().isEmpty())
+            if (! b->getBounds().isEmpty())
                 shown.add (b->getBounds());
         }
     }
@@ -171,8 +172,8 @@ TEST (TooltipStrip, LongTextEndsWithAnEllipsis)
 
     const auto image = GuiTestRig::snapshot (strip, "tooltip-strip-ellipsis", 2.0f);
     // Text reaches the right end (shortened, not cut off at the left).
-    EXPECT_GT (GuiTestRig::countPixelsNear (image, {300, 4, 100, 40}, theme.getColour (0.3f), 30), 0);
-    EXPECT_EQ (GuiTestRig::countPixelsDifferentFrom (image, {0, 2, 16, 40}, juce::Colours::transparentBlack, 0), 0)
+    EXPECT_GT (GuiTestRig::countPixelsNear (image, { 300, 4, 100, 40 }, theme.getColour (0.3f), 30), 0);
+    EXPECT_EQ (GuiTestRig::countPixelsDifferentFrom (image, { 0, 2, 16, 40 }, juce::Colours::transparentBlack, 0), 0)
         << "no text in the left margin";
 }
 
@@ -183,6 +184,6 @@ TEST (UtilityRow, Snapshot)
     ProcessorHarness::setParameter (*f.processor, ParameterIds::gain, 3.0f);
     f.processor->getABSlotManager().toggle();
     f.row->updateCopyLabel();
-    GuiTestRig::click (f.row->getBypassButton(), {20.0f, 14.0f});
+    GuiTestRig::click (f.row->getBypassButton(), { 20.0f, 14.0f });
     GuiTestRig::snapshot (*f.row, "utility-row", 2.0f);
 }

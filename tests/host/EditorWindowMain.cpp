@@ -43,7 +43,7 @@ void save (const juce::Image& image, const juce::File& dir, const juce::String& 
 int screenshots (const juce::File& dir)
 {
     IsolatedHome home;
-    PresetLocations::setStartFromDefaultPreset (true); // a fresh user's library: the Default preset
+    PresetLocations::setStartFromDefaultPreset (true);   // a fresh user's library: the Default preset
     dir.createDirectory();
 
     {

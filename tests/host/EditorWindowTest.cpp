@@ -88,7 +88,7 @@ TEST (EditorWindow, TheHeaderMenuGoesWithTheEditor)
     pump (300);
     ASSERT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "a real menu window is open";
 
-    window.reset(); // the host closes the editor while its menu is open
+    window.reset();   // the host closes the editor while its menu is open
     pump (400);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore - 1) << "the menu went with the editor";
     juce::PopupMenu::dismissAllActiveMenus();

@@ -73,7 +73,8 @@ void checkInstance (juce::AudioPluginInstance& plugin, juce::AudioPluginFormat& 
     // The input peaks at +5.1 dBFS: no block may come out above the -1 dB ceiling (a little
     // margin for the way down from 8x). The skyhook then pulls this loud steady sine toward
     // 16 LU under the ceiling: over the last blocks its peak settles near -21 dBFS.
-    const auto dB = [] (float gain) { return 20.0f * std::log10 (gain); };
+    const auto dB = [] (float gain)
+    { return 20.0f * std::log10 (gain); };
     EXPECT_LT (dB (peak), -1.0f + 0.1f);
     EXPECT_NEAR (dB (settledPeak), -21.0f, 2.0f);
 

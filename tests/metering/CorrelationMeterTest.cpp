@@ -39,7 +39,11 @@ double directCorrelation (const std::vector<double>& x, const std::vector<double
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (size_t i = start; i < end; ++i)
     {
-        sx += x[i]; sy += y[i]; sxx += x[i] * x[i]; syy += y[i] * y[i]; sxy += x[i] * y[i];
+        sx += x[i];
+        sy += y[i];
+        sxx += x[i] * x[i];
+        syy += y[i] * y[i];
+        sxy += x[i] * y[i];
     }
     const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n;
     if (n < 2 || vx < 1e-12 || vy < 1e-12)

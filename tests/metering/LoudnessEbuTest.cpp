@@ -48,7 +48,7 @@ Readings measureReference (const Signal& s, bool standardSurroundWeights = false
     for (int ch = 0; ch < s.numChannels; ++ch)
     {
         const int type = ch == 0 ? EBUR128_LEFT : ch == 1 ? EBUR128_RIGHT
-                       : (standardSurroundWeights && ch >= 3 ? EBUR128_LEFT_SURROUND : EBUR128_CENTER);
+                                                          : (standardSurroundWeights && ch >= 3 ? EBUR128_LEFT_SURROUND : EBUR128_CENTER);
         ebur128_set_channel (st, (unsigned) ch, type);
     }
 
@@ -104,12 +104,12 @@ TEST (LoudnessEbu, SteadyTonesAndGatedSegmentsMatchLibebur128)
     };
 
     const std::vector<Case> cases {
-        { "1 kHz -23 dBFS 20 s",                   { { 20, { -23 } } }, 2, -23.0 },
-        { "1 kHz -33 dBFS 20 s",                   { { 20, { -33 } } }, 2, -33.0 },
-        { "-36/-23/-36 dBFS 10/60/10 s",           { { 10, { -36 } }, { 60, { -23 } }, { 10, { -36 } } }, 2, -23.0 },
-        { "-72/-36/-23/-36/-72 dBFS",              { { 10, { -72 } }, { 10, { -36 } }, { 60, { -23 } }, { 10, { -36 } }, { 10, { -72 } } }, 2, -23.0 },
-        { "-26/-20/-26 dBFS 20/20.1/20 s",         { { 20, { -26 } }, { 20.1, { -20 } }, { 20, { -26 } } }, 2, -23.0 },
-        { "silence/-23/silence 5/20/5 s",          { { 5, { silent } }, { 20, { -23 } }, { 5, { silent } } }, 2, -23.0 },
+        { "1 kHz -23 dBFS 20 s", { { 20, { -23 } } }, 2, -23.0 },
+        { "1 kHz -33 dBFS 20 s", { { 20, { -33 } } }, 2, -33.0 },
+        { "-36/-23/-36 dBFS 10/60/10 s", { { 10, { -36 } }, { 60, { -23 } }, { 10, { -36 } } }, 2, -23.0 },
+        { "-72/-36/-23/-36/-72 dBFS", { { 10, { -72 } }, { 10, { -36 } }, { 60, { -23 } }, { 10, { -36 } }, { 10, { -72 } } }, 2, -23.0 },
+        { "-26/-20/-26 dBFS 20/20.1/20 s", { { 20, { -26 } }, { 20.1, { -20 } }, { 20, { -26 } } }, 2, -23.0 },
+        { "silence/-23/silence 5/20/5 s", { { 5, { silent } }, { 20, { -23 } }, { 5, { silent } } }, 2, -23.0 },
         // Five channels, L R C at -28 and Ls Rs at -24.5 dBFS: (3 x 10^-2.8 + 2 x 10^-2.45) / 2
         // gives -22.27 with every channel weighted 1.0, as this meter (and the reference here)
         // weights them; a meter that weights the surrounds +1.5 dB would read -21.31.
@@ -171,13 +171,13 @@ TEST (LoudnessEbu, LoudnessRangeProgrammesMatchLibebur128)
     };
 
     const std::vector<Case> cases {
-        { "-20/-30 dBFS 20 s each",         { { 20, -20 }, { 20, -30 } }, 10.0 },
-        { "-20/-15 dBFS 20 s each",         { { 20, -20 }, { 20, -15 } }, 5.0 },
-        { "-40/-20 dBFS 20 s each",         { { 20, -40 }, { 20, -20 } }, 20.0 },
+        { "-20/-30 dBFS 20 s each", { { 20, -20 }, { 20, -30 } }, 10.0 },
+        { "-20/-15 dBFS 20 s each", { { 20, -20 }, { 20, -15 } }, 5.0 },
+        { "-40/-20 dBFS 20 s each", { { 20, -40 }, { 20, -20 } }, 20.0 },
         // The relative gate must sit 20 LU below the power mean (about -47 LUFS here), which
         // drops the -50 dBFS parts; a gate from the arithmetic mean in LU (-58) keeps them and
         // reads 30 LU.
-        { "-50/-35/-20/-35/-50 dBFS 20 s",  { { 20, -50 }, { 20, -35 }, { 20, -20 }, { 20, -35 }, { 20, -50 } }, 15.0 },
+        { "-50/-35/-20/-35/-50 dBFS 20 s", { { 20, -50 }, { 20, -35 }, { 20, -20 }, { 20, -35 }, { 20, -50 } }, 15.0 },
     };
 
     std::printf ("| %-44s | %-4s | %7s | %8s | %9s | %7s |\n", "programme", "", "expect", "Olvex", "libebur128", "diff");

@@ -189,11 +189,14 @@ TEST (LoudnessMeter, ModeChangeClearsReadingsAndCancelsTheMatch)
 
 TEST (LoudnessMeter, MatchCaptureFromTheIntegratedDifference)
 {
-    struct Case { double inDb, outDb, processedDb, bypassDb, commitDb; };
+    struct Case
+    {
+        double inDb, outDb, processedDb, bypassDb, commitDb;
+    };
     const Case cases[] = {
-        { -20.0, -16.0, -3.94f, 0.0f, -3.94f },    // the engine adds 4 LU
-        { -20.0, -22.0, 0.0f, -1.99f, 0.0f },      // the engine removes 2 LU
-        { -40.0, -10.0, -16.76f, 0.0f, -16.76f },  // 30 LU, soft-limited
+        { -20.0, -16.0, -3.94f, 0.0f, -3.94f },   // the engine adds 4 LU
+        { -20.0, -22.0, 0.0f, -1.99f, 0.0f },   // the engine removes 2 LU
+        { -40.0, -10.0, -16.76f, 0.0f, -16.76f },   // 30 LU, soft-limited
     };
 
     for (const auto& c : cases)
@@ -218,14 +221,18 @@ TEST (LoudnessMeter, MatchCaptureFromTheIntegratedDifference)
 
 TEST (LoudnessMeter, LoudnessRangeOfShortTermValues)
 {
-    struct Case { std::vector<float> values; float expected; };
+    struct Case
+    {
+        std::vector<float> values;
+        float expected;
+    };
     const Case cases[] = {
         { {}, 0.0f },
         { { -20.0f }, 0.0f },
-        { { -80.0f, -20.0f }, 0.0f },            // one value left after the absolute gate
-        { { -20.0f, -45.0f }, 0.0f },            // -45 is more than 20 LU under the power mean
-        { { -20.0f, -30.0f }, 8.5f },            // percentiles interpolated between the two
-        { { -30.0f, -20.0f, -25.0f }, 8.5f },    // unsorted input; interpolated over three values
+        { { -80.0f, -20.0f }, 0.0f },   // one value left after the absolute gate
+        { { -20.0f, -45.0f }, 0.0f },   // -45 is more than 20 LU under the power mean
+        { { -20.0f, -30.0f }, 8.5f },   // percentiles interpolated between the two
+        { { -30.0f, -20.0f, -25.0f }, 8.5f },   // unsorted input; interpolated over three values
     };
 
     for (const auto& c : cases)

@@ -34,8 +34,10 @@ struct BankFixture
 
         base.assign ((size_t) set.size(), std::vector<double> (blockSize));
         over.assign ((size_t) set.size(), std::vector<double> ((size_t) blockSize * 8));
-        for (auto& b : base) basePtrs.push_back (b.data());
-        for (auto& o : over) overPtrs.push_back (o.data());
+        for (auto& b : base)
+            basePtrs.push_back (b.data());
+        for (auto& o : over)
+            overPtrs.push_back (o.data());
     }
 
     /** Fills every channel with a 1 kHz sine of the given peak. */
@@ -74,23 +76,37 @@ std::vector<std::pair<const char*, float>> snapshot (const MeterBank& b)
 {
     const auto& l = b.getLoudness();
     return {
-        { "inputPeak0", b.getInputPeak (0) }, { "inputPeak1", b.getInputPeak (1) },
-        { "truePeakRaw", b.getTruePeakRaw() }, { "truePeakMax", b.getTruePeakMax() },
+        { "inputPeak0", b.getInputPeak (0) },
+        { "inputPeak1", b.getInputPeak (1) },
+        { "truePeakRaw", b.getTruePeakRaw() },
+        { "truePeakMax", b.getTruePeakMax() },
         { "truePeakOver", b.isTruePeakOver() ? 1.0f : 0.0f },
-        { "outputSamplePeak", b.getOutputSamplePeak() }, { "lfePeak", b.getLfePeak() },
-        { "trimPeak", b.getTrimPeak() }, { "foldDownTruePeak", b.getFoldDownTruePeak() },
-        { "grMax", b.getGrMaxDb() }, { "sustainedGr", b.getSustainedGrDb() }, { "peakGrHeld", b.getPeakGrHeldDb() },
-        { "correlation", b.getCorrelation() }, { "inputLevel0", b.getInputLevelDb (0) },
-        { "momentary", l.getMomentaryLufs() }, { "shortTerm", l.getShortTermLufs() },
-        { "integrated", l.getIntegratedLufs() }, { "range", l.getLoudnessRange() },
-        { "inputShortTerm", l.getInputShortTermLufs() }, { "inputIntegrated", l.getInputIntegratedLufs() },
+        { "outputSamplePeak", b.getOutputSamplePeak() },
+        { "lfePeak", b.getLfePeak() },
+        { "trimPeak", b.getTrimPeak() },
+        { "foldDownTruePeak", b.getFoldDownTruePeak() },
+        { "grMax", b.getGrMaxDb() },
+        { "sustainedGr", b.getSustainedGrDb() },
+        { "peakGrHeld", b.getPeakGrHeldDb() },
+        { "correlation", b.getCorrelation() },
+        { "inputLevel0", b.getInputLevelDb (0) },
+        { "momentary", l.getMomentaryLufs() },
+        { "shortTerm", l.getShortTermLufs() },
+        { "integrated", l.getIntegratedLufs() },
+        { "range", l.getLoudnessRange() },
+        { "inputShortTerm", l.getInputShortTermLufs() },
+        { "inputIntegrated", l.getInputIntegratedLufs() },
     };
 }
 }
 
 TEST (MeterBank, ResetTargetsClearExactlyTheirReadings)
 {
-    struct Case { int target; std::vector<std::string> clears; };
+    struct Case
+    {
+        int target;
+        std::vector<std::string> clears;
+    };
     const std::vector<Case> cases {
         { 0, { "truePeakRaw", "truePeakMax", "truePeakOver" } },
         { 1, { "outputSamplePeak" } },
@@ -100,9 +116,7 @@ TEST (MeterBank, ResetTargetsClearExactlyTheirReadings)
         { 5, { "integrated", "inputIntegrated", "inputShortTerm" } },
         { 6, { "range" } },
         { 7, { "foldDownTruePeak" } },
-        { 8, { "inputPeak0", "inputPeak1", "truePeakRaw", "truePeakMax", "truePeakOver", "outputSamplePeak",
-               "lfePeak", "trimPeak", "grMax", "momentary", "shortTerm", "integrated", "range",
-               "inputShortTerm", "inputIntegrated" } },
+        { 8, { "inputPeak0", "inputPeak1", "truePeakRaw", "truePeakMax", "truePeakOver", "outputSamplePeak", "lfePeak", "trimPeak", "grMax", "momentary", "shortTerm", "integrated", "range", "inputShortTerm", "inputIntegrated" } },
     };
 
     for (const auto& c : cases)

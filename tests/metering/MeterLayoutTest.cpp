@@ -23,12 +23,23 @@ TEST (MeterLayout, ChannelMapIsBuiltByType)
     EXPECT_FALSE (map.has (P::leftSurround));
     EXPECT_FALSE (map.has (P::wideLeft));
 
-    struct Case { Set set; bool exceeds; };
+    struct Case
+    {
+        Set set;
+        bool exceeds;
+    };
     const Case cases[] = {
-        { Set::mono(), false }, { Set::stereo(), false }, { Set::createLCR(), false },
-        { Set::quadraphonic(), false }, { Set::create5point1(), false },
-        { Set::create7point1(), true }, { Set::create5point1point2(), true }, { Set::create5point1point4(), true },
-        { Set::create7point1point2(), true }, { Set::create7point1point4(), true }, { Set::create9point1point6(), true },
+        { Set::mono(), false },
+        { Set::stereo(), false },
+        { Set::createLCR(), false },
+        { Set::quadraphonic(), false },
+        { Set::create5point1(), false },
+        { Set::create7point1(), true },
+        { Set::create5point1point2(), true },
+        { Set::create5point1point4(), true },
+        { Set::create7point1point2(), true },
+        { Set::create7point1point4(), true },
+        { Set::create9point1point6(), true },
     };
     for (const auto& c : cases)
         EXPECT_EQ (ChannelMapFromLayout::build (c.set).exceeds51(), c.exceeds) << c.set.getDescription();
@@ -39,30 +50,16 @@ TEST (MeterLayout, FoldDownTo51)
     // Channel k of the layout carries the constant 2^k, so every output sum shows which inputs
     // reached it and with what gain.
     constexpr double r = 0.7071067811865476;
-    struct Case { Set set; std::array<std::vector<std::pair<P::Position, double>>, 6> expected; };
+    struct Case
+    {
+        Set set;
+        std::array<std::vector<std::pair<P::Position, double>>, 6> expected;
+    };
 
     const Case cases[] = {
-        { Set::create7point1point4(), { {
-            { { P::left, 1 }, { P::topFrontLeft, r } },
-            { { P::right, 1 }, { P::topFrontRight, r } },
-            { { P::centre, 1 } },
-            { { P::lfe, 1 } },
-            { { P::leftSurroundSide, 1 }, { P::leftSurroundRear, 1 }, { P::topRearLeft, r } },
-            { { P::rightSurroundSide, 1 }, { P::rightSurroundRear, 1 }, { P::topRearRight, r } } } } },
-        { Set::create5point1point2(), { {
-            { { P::left, 1 }, { P::topSideLeft, 0.5 } },
-            { { P::right, 1 }, { P::topSideRight, 0.5 } },
-            { { P::centre, 1 } },
-            { { P::lfe, 1 } },
-            { { P::leftSurround, 1 }, { P::topSideLeft, 0.5 } },
-            { { P::rightSurround, 1 }, { P::topSideRight, 0.5 } } } } },
-        { Set::create9point1point6(), { {
-            { { P::left, 1 }, { P::topFrontLeft, r }, { P::topSideLeft, 0.5 }, { P::wideLeft, r } },
-            { { P::right, 1 }, { P::topFrontRight, r }, { P::topSideRight, 0.5 }, { P::wideRight, r } },
-            { { P::centre, 1 } },
-            { { P::lfe, 1 } },
-            { { P::leftSurroundSide, 1 }, { P::leftSurroundRear, 1 }, { P::topSideLeft, 0.5 }, { P::topRearLeft, r } },
-            { { P::rightSurroundSide, 1 }, { P::rightSurroundRear, 1 }, { P::topSideRight, 0.5 }, { P::topRearRight, r } } } } },
+        { Set::create7point1point4(), { { { { P::left, 1 }, { P::topFrontLeft, r } }, { { P::right, 1 }, { P::topFrontRight, r } }, { { P::centre, 1 } }, { { P::lfe, 1 } }, { { P::leftSurroundSide, 1 }, { P::leftSurroundRear, 1 }, { P::topRearLeft, r } }, { { P::rightSurroundSide, 1 }, { P::rightSurroundRear, 1 }, { P::topRearRight, r } } } } },
+        { Set::create5point1point2(), { { { { P::left, 1 }, { P::topSideLeft, 0.5 } }, { { P::right, 1 }, { P::topSideRight, 0.5 } }, { { P::centre, 1 } }, { { P::lfe, 1 } }, { { P::leftSurround, 1 }, { P::topSideLeft, 0.5 } }, { { P::rightSurround, 1 }, { P::topSideRight, 0.5 } } } } },
+        { Set::create9point1point6(), { { { { P::left, 1 }, { P::topFrontLeft, r }, { P::topSideLeft, 0.5 }, { P::wideLeft, r } }, { { P::right, 1 }, { P::topFrontRight, r }, { P::topSideRight, 0.5 }, { P::wideRight, r } }, { { P::centre, 1 } }, { { P::lfe, 1 } }, { { P::leftSurroundSide, 1 }, { P::leftSurroundRear, 1 }, { P::topSideLeft, 0.5 }, { P::topRearLeft, r } }, { { P::rightSurroundSide, 1 }, { P::rightSurroundRear, 1 }, { P::topSideRight, 0.5 }, { P::topRearRight, r } } } } },
         { Set::stereo(), { { { { P::left, 1 } }, { { P::right, 1 } }, {}, {}, {}, {} } } },
     };
 

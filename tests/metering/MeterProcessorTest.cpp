@@ -15,7 +15,8 @@ namespace
 {
 SignalFunction squareWave (double amplitude = 1.0, int period = 48)
 {
-    return [amplitude, period] (int, long t) { return (t % period) < period / 2 ? amplitude : -amplitude; };
+    return [amplitude, period] (int, long t)
+    { return (t % period) < period / 2 ? amplitude : -amplitude; };
 }
 
 /** With Energy and Foresight at 0 the limiter leaves a quiet tone alone (no wobble, no slope
@@ -52,7 +53,8 @@ TEST (MeterProcessor, SquareWaveStaysUnderTheCeilingAndTrimShowsOnTheNextBlock)
     // Short full-scale square bursts, one per 100 ms block: the grip holds their peaks near the
     // ceiling while the loudness stays too low for the skyhook to pull them far down.
     Rig bursts (Set::stereo(), 4800);
-    const SignalFunction burst = [] (int, long t) { return (t % 4800) < 48 ? ((t % 48) < 24 ? 1.0 : -1.0) : 0.0; };
+    const SignalFunction burst = [] (int, long t)
+    { return (t % 4800) < 48 ? ((t % 48) < 24 ? 1.0 : -1.0) : 0.0; };
     bursts.set (Id::ceiling, -1.0f);
     bursts.run (1.0, burst);
     EXPECT_LE (bursts.meters().getTruePeakMaxDb(), -1.0f + 1.0e-3f);
@@ -68,8 +70,7 @@ TEST (MeterProcessor, SquareWaveStaysUnderTheCeilingAndTrimShowsOnTheNextBlock)
     EXPECT_FALSE (bursts.meters().isTruePeakOver());
 
     bursts.block (burst);
-    EXPECT_NEAR (bursts.meters().getTruePeakMaxDb(), bursts.meters().getTrimPeakDb() - bursts.meters().getOutputSamplePeakDb()
-                                                       + MeterMath::gainToDb (bursts.meters().getTruePeakRaw()), 0.1f);
+    EXPECT_NEAR (bursts.meters().getTruePeakMaxDb(), bursts.meters().getTrimPeakDb() - bursts.meters().getOutputSamplePeakDb() + MeterMath::gainToDb (bursts.meters().getTruePeakRaw()), 0.1f);
     EXPECT_GT (bursts.meters().getTruePeakMaxDb(), 0.0f);
     EXPECT_TRUE (bursts.meters().isTruePeakOver());
 
@@ -208,7 +209,8 @@ TEST (MeterProcessor, MatchIsRefusedBeforeBothSidesIntegrate)
 
 TEST (MeterProcessor, CommitMatchToTrim)
 {
-    auto trimOf = [] (Rig& r) { return r->getParameterTree().getRawParameterValue (Id::trim)->load(); };
+    auto trimOf = [] (Rig& r)
+    { return r->getParameterTree().getRawParameterValue (Id::trim)->load(); };
 
     // The engine adds 4 LU: TRIM comes down by 3.94 dB (to its 0.1 dB step) and the integrated
     // readings start again, so a second press does nothing.
@@ -306,7 +308,8 @@ TEST (MeterProcessor, GripReductionIsHeldThenFalls)
     // 0.5 s and then falls at 20 dB/s.
     Rig rig;
     rig.run (0.2, silence());
-    rig.block ([] (int, long t) { return (t % 48) < 24 ? 1.0 : -1.0; });
+    rig.block ([] (int, long t)
+               { return (t % 48) < 24 ? 1.0 : -1.0; });
     const float grip = rig->getEngine().getReadings().gripBlockMaxDb;
     ASSERT_GT (grip, 3.0f);
     EXPECT_FLOAT_EQ (rig.meters().getPeakGrHeldDb(), grip);
@@ -320,7 +323,11 @@ TEST (MeterProcessor, GripReductionIsHeldThenFalls)
 
 TEST (MeterProcessor, HostGainReductionValueByWrapper)
 {
-    struct Case { juce::AudioProcessor::WrapperType wrapper; bool hasParameter; };
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType wrapper;
+        bool hasParameter;
+    };
     for (const auto& c : { Case { juce::AudioProcessor::wrapperType_VST3, true },
                            Case { juce::AudioProcessor::wrapperType_AudioUnit, true },
                            Case { juce::AudioProcessor::wrapperType_Standalone, false } })
@@ -341,8 +348,8 @@ TEST (MeterProcessor, HostGainReductionValueByWrapper)
             continue;
 
         const float expected = c.wrapper == juce::AudioProcessor::wrapperType_VST3
-                                 ? 1.0f - std::pow (10.0f, -grDb / 20.0f)
-                                 : std::pow (grDb / 35.0f, 0.43f);
+                                   ? 1.0f - std::pow (10.0f, -grDb / 20.0f)
+                                   : std::pow (grDb / 35.0f, 0.43f);
         EXPECT_NEAR (parameter->getValue(), expected, 1.0e-3) << rig->wrapperTypeName;
     }
 }

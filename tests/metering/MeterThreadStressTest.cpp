@@ -72,7 +72,7 @@ TEST (MeterThreadStress, MessageThreadResetsWhileAudioRuns)
     std::atomic<long> blocksProcessed { 0 };
 
     std::thread audio ([&]
-    {
+                       {
         juce::AudioBuffer<double> buffer (layout.size(), blockSize);
         juce::MidiBuffer midi;
         long block = 0;
@@ -94,8 +94,7 @@ TEST (MeterThreadStress, MessageThreadResetsWhileAudioRuns)
             position = (position + blockSize) % (length - blockSize);
             ++block;
             blocksProcessed.store (block);
-        }
-    });
+        } });
 
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::duration<double> (stressSeconds());
@@ -141,7 +140,7 @@ TEST (MeterThreadStress, MessageThreadResetsWhileAudioRuns)
     rig.set (Id::match, 0.0f);
     rig.set (Id::trim, 0.0f);
     rig.set (Id::gain, 0.0f);
-    rig.set (Id::energy, 0.0f);      // no wobble and no slope anticipation: the limiter
+    rig.set (Id::energy, 0.0f);   // no wobble and no slope anticipation: the limiter
     rig.set (Id::foresight, 0.0f);   // leaves a quiet tone alone
     rig.playHead.playing = true;
     rig.run (5.0, silence());   // lets the limiter's sustained reduction relax

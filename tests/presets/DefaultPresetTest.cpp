@@ -24,7 +24,7 @@ struct StartFromDefault
         PresetLocations::setRootOverride (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Presets"));
     }
 };
-} // namespace
+}   // namespace
 
 TEST (DefaultPreset, FreshInstanceCreatesAndLoadsIt)
 {
@@ -88,7 +88,7 @@ TEST (DefaultPreset, AnySpellingCountsAndABrokenOneIsRewritten)
 
     // An empty or unreadable Default (a write that failed half-way) counts as missing and is
     // written again under its own spelling; it does not stay a protected empty file.
-    for (const auto* broken : {"", "VC2!garbage"})
+    for (const auto* broken : { "", "VC2!garbage" })
     {
         ASSERT_TRUE (root.getChildFile ("DEFAULT.t73preset").replaceWithText (broken));
         PluginProcessor p;

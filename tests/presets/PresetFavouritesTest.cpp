@@ -18,7 +18,7 @@ void addMany (const juce::File& settings, const juce::String& prefix)
     for (int i = 0; i < pathsPerWriter; ++i)
         favourites.add ("/" + prefix + "/" + juce::String (i) + ".T73Preset");
 }
-} // namespace
+}   // namespace
 
 TEST (PresetFavourites, InstancesDoNotRevertEachOther)
 {
@@ -32,12 +32,12 @@ TEST (PresetFavourites, InstancesDoNotRevertEachOther)
     first.add ("/lib/Loud.T73Preset");
 
     PresetFavourites reader (settings);
-    EXPECT_EQ (reader.getPaths(), juce::StringArray ({"/lib/Take.T73Preset", "/lib/take.T73Preset", "/lib/Loud.T73Preset"}));
+    EXPECT_EQ (reader.getPaths(), juce::StringArray ({ "/lib/Take.T73Preset", "/lib/take.T73Preset", "/lib/Loud.T73Preset" }));
 
     // Paths are compared exactly: removing one spelling keeps the other file's favourite.
     second.remove ("/lib/Take.T73Preset");
     reader.load();
-    EXPECT_EQ (reader.getPaths(), juce::StringArray ({"/lib/take.T73Preset", "/lib/Loud.T73Preset"}));
+    EXPECT_EQ (reader.getPaths(), juce::StringArray ({ "/lib/take.T73Preset", "/lib/Loud.T73Preset" }));
 
     // Line ends written elsewhere.
     settings.deleteFile();
@@ -47,7 +47,7 @@ TEST (PresetFavourites, InstancesDoNotRevertEachOther)
         ASSERT_TRUE (direct.save());
     }
     reader.load();
-    EXPECT_EQ (reader.getPaths(), juce::StringArray ({"/a.T73Preset", "/b.T73Preset"}));
+    EXPECT_EQ (reader.getPaths(), juce::StringArray ({ "/a.T73Preset", "/b.T73Preset" }));
 }
 
 // The writer in another process: runs only when started by the test below.
@@ -72,7 +72,7 @@ TEST (PresetFavourites, TwoProcessesAddingAtOnce)
 
     juce::ChildProcess other;
     const auto self = juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName();
-    const bool started = other.start (juce::StringArray{self, "--gtest_filter=PresetFavourites.WriterInAnotherProcess"});
+    const bool started = other.start (juce::StringArray { self, "--gtest_filter=PresetFavourites.WriterInAnotherProcess" });
     ::unsetenv ("OLVEX_FAVOURITES_WRITER");
     ASSERT_TRUE (started);
 

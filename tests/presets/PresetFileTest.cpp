@@ -30,7 +30,7 @@ double secondsToParse (const juce::MemoryBlock& chunk)
     StateChunk::parseXml (chunk.getData(), (int) chunk.getSize());
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
-} // namespace
+}   // namespace
 
 TEST (PresetFile, ReaderRefusesWhatIsNoPresetBeforeReading)
 {
@@ -55,12 +55,12 @@ TEST (PresetFile, ReaderRefusesWhatIsNoPresetBeforeReading)
     {
         juce::File file;
         const char* error;
-    } cases[]{
-        {fifo, "not a regular file"},                     // would block the message thread
-        {juce::File ("/dev/zero"), "not a regular file"}, // endless
-        {folder, "not a regular file"},
-        {huge, "larger than 1 MB"},
-        {temp.folder.getChildFile ("Missing.T73Preset"), "not a regular file"},
+    } cases[] {
+        { fifo, "not a regular file" },   // would block the message thread
+        { juce::File ("/dev/zero"), "not a regular file" },   // endless
+        { folder, "not a regular file" },
+        { huge, "larger than 1 MB" },
+        { temp.folder.getChildFile ("Missing.T73Preset"), "not a regular file" },
     };
 
     for (const auto& c : cases)
@@ -80,7 +80,7 @@ TEST (PresetFile, FailedWritesLeaveTheOldFileAndNoLitter)
     TempFolder temp;
     ScratchMount mount (temp.folder.getChildFile ("small"));
 
-    if (!mount.isMounted())
+    if (! mount.isMounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the full-disk and read-only cases are not run";
 
     const auto target = mount.mountPoint.getChildFile ("Keep.T73Preset");

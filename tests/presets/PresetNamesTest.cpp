@@ -7,23 +7,23 @@ using namespace PresetTestRig;
 
 TEST (PresetNames, SanitisedNames)
 {
-    const auto e300 = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 150); // 300 bytes of "é"
+    const auto e300 = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 150);   // 300 bytes of "é"
 
     const struct
     {
         juce::String typed, expected;
-    } cases[]{
-        {"My Preset ", "My Preset"},
-        {"a/b:c", "abc"},
-        {"...", ""},
-        {"  ", ""},
-        {"../../etc/passwd", "etcpasswd"},
-        {".hidden", "hidden"}, // would vanish from the listings
-        {" . .x", "x"},
-        {"Line\nbreak\ttab\x7f", "Linebreaktab"}, // a line feed would split the favourites list
-        {"Rock & Roll (2)", "Rock & Roll (2)"},
-        {"back\\slash|pipe?", "backslashpipe"},
-        {"ends in dots...", "ends in dots"},
+    } cases[] {
+        { "My Preset ", "My Preset" },
+        { "a/b:c", "abc" },
+        { "...", "" },
+        { "  ", "" },
+        { "../../etc/passwd", "etcpasswd" },
+        { ".hidden", "hidden" },   // would vanish from the listings
+        { " . .x", "x" },
+        { "Line\nbreak\ttab\x7f", "Linebreaktab" },   // a line feed would split the favourites list
+        { "Rock & Roll (2)", "Rock & Roll (2)" },
+        { "back\\slash|pipe?", "backslashpipe" },
+        { "ends in dots...", "ends in dots" },
     };
 
     for (const auto& c : cases)
@@ -52,16 +52,16 @@ TEST (PresetNames, StoredNamesActOnlyInsideTheRoot)
     {
         juce::String stored;
         juce::File expected;
-    } cases[]{
-        {"Default", root.getChildFile ("Default.T73Preset")},
-        {"Mastering/Loud", root.getChildFile ("Mastering/Loud.T73Preset")},
-        {"take.t73preset", root.getChildFile ("take.t73preset")}, // the real, lower-case file
-        {"../Outside", {}},
-        {"Mastering/../../Outside", {}},
-        {"..\\Outside", {}},
-        {"/etc/passwd", {}},
-        {"Escape/x", {}}, // through a link to a folder outside
-        {"", {}},
+    } cases[] {
+        { "Default", root.getChildFile ("Default.T73Preset") },
+        { "Mastering/Loud", root.getChildFile ("Mastering/Loud.T73Preset") },
+        { "take.t73preset", root.getChildFile ("take.t73preset") },   // the real, lower-case file
+        { "../Outside", {} },
+        { "Mastering/../../Outside", {} },
+        { "..\\Outside", {} },
+        { "/etc/passwd", {} },
+        { "Escape/x", {} },   // through a link to a folder outside
+        { "", {} },
     };
 
     for (const auto& c : cases)

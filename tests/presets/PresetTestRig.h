@@ -20,9 +20,9 @@ namespace PresetTestRig
 /** A fresh folder below the test run's temporary home, removed afterwards. */
 struct TempFolder
 {
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                      .getNonexistentChildFile ("presets-test", "", false))
+    TempFolder() :
+        folder (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                    .getNonexistentChildFile ("presets-test", "", false))
     {
         folder.createDirectory();
     }
@@ -58,8 +58,7 @@ struct ScratchMount
 
     bool makeReadOnly()
     {
-        return isMounted() && ::mount ("tmpfs", mountPoint.getFullPathName().toRawUTF8(), "tmpfs",
-                                       MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        return isMounted() && ::mount ("tmpfs", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
     juce::File mountPoint;
@@ -115,7 +114,7 @@ inline std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& fol
         const auto& file = entry.getFile();
         juce::MemoryBlock data;
 
-        if (!FileSafety::isRegularFile (file))
+        if (! FileSafety::isRegularFile (file))
             continue;
 
         if (file.getSize() > PresetFile::maxBytes)
@@ -174,9 +173,9 @@ inline juce::String extra (PluginProcessor& processor, const juce::String& id)
 /** A processor, a library root with favourites, and the storage on them. */
 struct Library
 {
-    Library()
-        : root (temp.folder.getChildFile ("Presets"))
-        , favourites (temp.folder.getChildFile ("config/T73 Olvex_Presets.settings"))
+    Library() :
+        root (temp.folder.getChildFile ("Presets")),
+        favourites (temp.folder.getChildFile ("config/T73 Olvex_Presets.settings"))
     {
         root.createDirectory();
         storage = std::make_unique<PresetStorage> (processor, root, favourites, recorder, recorder);
@@ -209,4 +208,4 @@ struct Library
     Recorder recorder;
     std::unique_ptr<PresetStorage> storage;
 };
-} // namespace PresetTestRig
+}   // namespace PresetTestRig

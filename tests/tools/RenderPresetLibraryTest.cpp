@@ -68,17 +68,17 @@ struct RenderLibrary
     PluginProcessor helper;
     juce::File root;
 };
-} // namespace
+}   // namespace
 
 TEST (RenderPresetLibrary, PresetsByLibraryName)
 {
     RenderLibrary lib;
     const auto saved = lib.temp.folder.getChildFile ("saved.T73Preset");
 
-    for (const auto* name : {"Mastering/Loud", "Mastering/Loud.T73Preset"})
+    for (const auto* name : { "Mastering/Loud", "Mastering/Loud.T73Preset" })
     {
         saved.deleteFile();
-        const auto r = runInProcess ({"--preset", name, "--save-preset", saved.getFullPathName()});
+        const auto r = runInProcess ({ "--preset", name, "--save-preset", saved.getFullPathName() });
         EXPECT_EQ (r.status, 0) << r.err;
         EXPECT_FLOAT_EQ (lib.savedGain (saved), 2.5f) << name;
     }
@@ -89,16 +89,16 @@ TEST (RenderPresetLibrary, PresetsByLibraryName)
     {
         const char* name;
         const char* expected;
-    } cases[]{
-        {"Mastering/Nope", "no such preset in the library"},
-        {"../Outside", "not a preset name of the library"},
-        {"Mastering/../../Outside", "not a preset name of the library"},
-        {"/no/such/file.T73Preset", "not a preset name of the library"},
+    } cases[] {
+        { "Mastering/Nope", "no such preset in the library" },
+        { "../Outside", "not a preset name of the library" },
+        { "Mastering/../../Outside", "not a preset name of the library" },
+        { "/no/such/file.T73Preset", "not a preset name of the library" },
     };
 
     for (const auto& c : cases)
     {
-        const auto r = runInProcess ({"--preset", c.name, "--save-preset", saved.getFullPathName()});
+        const auto r = runInProcess ({ "--preset", c.name, "--save-preset", saved.getFullPathName() });
         EXPECT_EQ (r.status, 2) << c.name;
         EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE (r.err.find (c.expected), std::string::npos) << c.name << ": " << r.err;
@@ -108,14 +108,14 @@ TEST (RenderPresetLibrary, PresetsByLibraryName)
     // A FIFO given by path is refused without blocking.
     const auto fifo = lib.temp.folder.getChildFile ("Pipe.T73Preset");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
-    const auto r = runInProcess ({"--preset", fifo.getFullPathName(), "--save-preset", saved.getFullPathName()});
+    const auto r = runInProcess ({ "--preset", fifo.getFullPathName(), "--save-preset", saved.getFullPathName() });
     EXPECT_NE (r.err.find ("is a FIFO, not a preset file"), std::string::npos) << r.err;
 }
 
 TEST (RenderPresetLibrary, ListsTheLibraryWithFavourites)
 {
     RenderLibrary lib;
-    const auto r = runInProcess ({"--list-presets"});
+    const auto r = runInProcess ({ "--list-presets" });
     EXPECT_EQ (r.status, 0);
     EXPECT_EQ (r.out, lib.root.getFullPathName().toStdString() + "\n"
                                                                  "  Mastering/\n"
@@ -130,7 +130,7 @@ TEST (RenderPresetLibrary, BuiltToolIgnoresTheUsersDefault)
 {
     const auto tool = juce::File (OLVEX_BINARY_DIR).getChildFile ("olvex-render");
 
-    if (!tool.existsAsFile())
+    if (! tool.existsAsFile())
         GTEST_SKIP() << "olvex-render is not built";
 
     RenderLibrary lib;
@@ -138,7 +138,7 @@ TEST (RenderPresetLibrary, BuiltToolIgnoresTheUsersDefault)
 
     ::setenv ("OLVEX_PRESETS_ROOT", lib.root.getFullPathName().toRawUTF8(), 1);
     juce::ChildProcess render, list;
-    const bool started = render.start (juce::StringArray{tool.getFullPathName(), "--trim", "1", "--save-preset", saved.getFullPathName()}) && render.waitForProcessToFinish (60000) && list.start (juce::StringArray{tool.getFullPathName(), "--list-presets"});
+    const bool started = render.start (juce::StringArray { tool.getFullPathName(), "--trim", "1", "--save-preset", saved.getFullPathName() }) && render.waitForProcessToFinish (60000) && list.start (juce::StringArray { tool.getFullPathName(), "--list-presets" });
     const auto listing = list.readAllProcessOutput();
     ::unsetenv ("OLVEX_PRESETS_ROOT");
     ASSERT_TRUE (started);

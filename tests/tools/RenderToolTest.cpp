@@ -81,7 +81,7 @@ void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, 
 struct FileContents
 {
     juce::AudioBuffer<float> audio;
-    std::vector<std::vector<int>> ints; // the raw left-aligned samples of integer formats
+    std::vector<std::vector<int>> ints;   // the raw left-aligned samples of integer formats
     double rate = 0.0;
     int bits = 0;
     bool isFloat = false;
@@ -183,7 +183,7 @@ protected:
 
     juce::File dir;
 };
-} // namespace
+}   // namespace
 
 //==============================================================================
 TEST_F (RenderTool, EveryRefusalIsOneLineWithNonZeroExitAndLeavesNoFile)
@@ -202,34 +202,34 @@ TEST_F (RenderTool, EveryRefusalIsOneLineWithNonZeroExitAndLeavesNoFile)
         const char* expected;
     };
     const Case cases[] = {
-        {"missing input", {path ("nope.wav")}, "no such file"},
-        {"unreadable input", {path ("junk.wav")}, "not a readable WAV, RF64, AIFF or FLAC file"},
-        {"input is a directory", {dir.getFullPathName()}, "is a directory"},
-        {"channel count", {path ("five.wav")}, "unsupported channel count 5"},
-        {"output is the input", {good, "-o", good}, "is an input file"},
-        {"unknown parameter", {"--loudness", "3", good}, "unknown option --loudness"},
-        {"value out of range", {"--gain", "20", good}, "Gain takes -12 to 12 dB"},
-        {"value below range", {"--ceiling", "-30", good}, "Ceiling takes -24 to 0 dB"},
-        {"value not a number", {"--grip", "lots", good}, "not a number"},
-        {"value missing", {good, "--trim"}, "--trim needs a value"},
-        {"unwritable output", {good, "-o", path ("plainfile") + "/x.wav"}, "is not a directory"},
-        {"output directory gone", {good, "-o", path ("gone") + "/x.wav"}, "does not exist"},
-        {"layout clash", {"--layout", "5.1", good}, "layout 5.1 has 6 channels, the file has 2"},
-        {"unknown layout", {"--layout", "6.1", good}, "unknown layout"},
-        {"bits the format lacks", {"--bits", "32f", "-o", path ("x.flac"), good}, "FLAC output holds 16 or 24 bits"},
-        {"unknown output format", {good, "-o", path ("x.mp3")}, "cannot tell the output format"},
-        {"-o with two inputs", {good, good, "-o", path ("x.wav")}, "use --out-dir"},
-        {"preset is not a state", {"--preset", path ("junk.wav"), good}, "not a T73 Olvex preset"},
-        {"bad block size", {"--block", "0", good}, "--block 0"},
-        {"hex number", {"--gain", "0x3", good}, "--gain 0x3: not a number"},
-        {"exponent", {"--ceiling", "-1e0", good}, "--ceiling -1e0: not a number"},
-        {"infinity", {"--trim", "inf", good}, "--trim inf: not a number"},
-        {"hex block size", {"--block", "0x40", good}, "--block 0x40"},
-        {"empty value", {"--gain", "", good}, "--gain \"\": not a number"},
-        {"empty input argument", {"", good}, "an empty argument"},
-        {"off the grid and out of range", {"--gain", "12.06", good}, "Gain takes -12 to 12 dB"},
-        {"unknown dither", {"--dither", "rpdf", good}, "--dither rpdf: one of tpdf, none"},
-        {"preset is a directory", {"--preset", dir.getFullPathName(), good}, "is a directory, not a preset file"},
+        { "missing input", { path ("nope.wav") }, "no such file" },
+        { "unreadable input", { path ("junk.wav") }, "not a readable WAV, RF64, AIFF or FLAC file" },
+        { "input is a directory", { dir.getFullPathName() }, "is a directory" },
+        { "channel count", { path ("five.wav") }, "unsupported channel count 5" },
+        { "output is the input", { good, "-o", good }, "is an input file" },
+        { "unknown parameter", { "--loudness", "3", good }, "unknown option --loudness" },
+        { "value out of range", { "--gain", "20", good }, "Gain takes -12 to 12 dB" },
+        { "value below range", { "--ceiling", "-30", good }, "Ceiling takes -24 to 0 dB" },
+        { "value not a number", { "--grip", "lots", good }, "not a number" },
+        { "value missing", { good, "--trim" }, "--trim needs a value" },
+        { "unwritable output", { good, "-o", path ("plainfile") + "/x.wav" }, "is not a directory" },
+        { "output directory gone", { good, "-o", path ("gone") + "/x.wav" }, "does not exist" },
+        { "layout clash", { "--layout", "5.1", good }, "layout 5.1 has 6 channels, the file has 2" },
+        { "unknown layout", { "--layout", "6.1", good }, "unknown layout" },
+        { "bits the format lacks", { "--bits", "32f", "-o", path ("x.flac"), good }, "FLAC output holds 16 or 24 bits" },
+        { "unknown output format", { good, "-o", path ("x.mp3") }, "cannot tell the output format" },
+        { "-o with two inputs", { good, good, "-o", path ("x.wav") }, "use --out-dir" },
+        { "preset is not a state", { "--preset", path ("junk.wav"), good }, "not a T73 Olvex preset" },
+        { "bad block size", { "--block", "0", good }, "--block 0" },
+        { "hex number", { "--gain", "0x3", good }, "--gain 0x3: not a number" },
+        { "exponent", { "--ceiling", "-1e0", good }, "--ceiling -1e0: not a number" },
+        { "infinity", { "--trim", "inf", good }, "--trim inf: not a number" },
+        { "hex block size", { "--block", "0x40", good }, "--block 0x40" },
+        { "empty value", { "--gain", "", good }, "--gain \"\": not a number" },
+        { "empty input argument", { "", good }, "an empty argument" },
+        { "off the grid and out of range", { "--gain", "12.06", good }, "Gain takes -12 to 12 dB" },
+        { "unknown dither", { "--dither", "rpdf", good }, "--dither rpdf: one of tpdf, none" },
+        { "preset is a directory", { "--preset", dir.getFullPathName(), good }, "is a directory, not a preset file" },
     };
 
     for (const auto& c : cases)
@@ -246,7 +246,7 @@ TEST_F (RenderTool, EveryRefusalIsOneLineWithNonZeroExitAndLeavesNoFile)
 
 TEST_F (RenderTool, ValuesOffTheGridAreSnappedBeforeTheirRangeIsChecked)
 {
-    const auto r = runTool ({"--gain", "12.04", "--ceiling", "-0.96", "--grip", "33.33", "--save-preset", path ("p.T73Preset")});
+    const auto r = runTool ({ "--gain", "12.04", "--ceiling", "-0.96", "--grip", "33.33", "--save-preset", path ("p.T73Preset") });
     ASSERT_EQ (r.status, 0) << r.err;
 
     juce::MemoryBlock chunk;
@@ -266,7 +266,7 @@ TEST_F (RenderTool, ValuesOffTheGridAreSnappedBeforeTheirRangeIsChecked)
 TEST_F (RenderTool, OneBadFileDoesNotStopTheOthersButFailsTheRun)
 {
     writeAudio (dir.getChildFile ("a.wav"), testSignal (2, 4800, 0.5f, 3), 48000.0, 16);
-    const auto r = runTool ({path ("a.wav"), path ("missing.wav")});
+    const auto r = runTool ({ path ("a.wav"), path ("missing.wav") });
     EXPECT_EQ (r.status, 1);
     EXPECT_TRUE (dir.getChildFile ("a.olvex.wav").existsAsFile());
     EXPECT_EQ (countSummaryLines (r.out), 1);
@@ -279,20 +279,20 @@ TEST_F (RenderTool, OutputLinesUpWithTheInputUnlessTheLatencyIsKept)
     const int n = 24000;
     juce::AudioBuffer<float> in (2, n);
     std::mt19937 rng (7);
-    std::normal_distribution<float> noise (0.0f, 0.01f); // breaks the sine's periodicity for the lag search
+    std::normal_distribution<float> noise (0.0f, 0.01f);   // breaks the sine's periodicity for the lag search
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < n; ++i)
             in.setSample (ch, i, 0.1f * (float) std::sin (0.0576 * i * (ch + 1)) + noise (rng));
     writeAudio (dir.getChildFile ("in.wav"), in, 48000.0, 24);
 
     // An odd block size, so blocks and the 3-sample delay never line up.
-    auto compensated = runTool ({path ("in.wav"), "--block", "100", "-o", path ("aligned.wav")});
-    auto kept = runTool ({path ("in.wav"), "--block", "100", "--keep-latency", "-o", path ("delayed.wav")});
+    auto compensated = runTool ({ path ("in.wav"), "--block", "100", "-o", path ("aligned.wav") });
+    auto kept = runTool ({ path ("in.wav"), "--block", "100", "--keep-latency", "-o", path ("delayed.wav") });
     ASSERT_EQ (compensated.status, 0) << compensated.err;
     ASSERT_EQ (kept.status, 0) << kept.err;
 
     const auto source = readAudio (dir.getChildFile ("in.wav"));
-    for (auto [name, expectedLag] : {std::pair{"aligned.wav", 0}, std::pair{"delayed.wav", 3}})
+    for (auto [name, expectedLag] : { std::pair { "aligned.wav", 0 }, std::pair { "delayed.wav", 3 } })
     {
         const auto out = readAudio (dir.getChildFile (name));
         ASSERT_EQ (out.audio.getNumSamples(), n) << name;
@@ -316,13 +316,13 @@ TEST_F (RenderTool, BypassGivesBackTheInputSampleForSampleInEveryFormat)
         const char* name;
         int bits;
     };
-    const Case cases[] = {{"in16.wav", 16}, {"in24.wav", 24}, {"in32.wav", 32}, {"in16.aiff", 16}, {"in24.aiff", 24}, {"in16.flac", 16}, {"in24.flac", 24}};
+    const Case cases[] = { { "in16.wav", 16 }, { "in24.wav", 24 }, { "in32.wav", 32 }, { "in16.aiff", 16 }, { "in24.aiff", 24 }, { "in16.flac", 16 }, { "in24.flac", 24 } };
 
     for (const auto& c : cases)
     {
         // Full-scale noise: half the samples lie above half scale, where a truncating conversion slips by a step.
         writeAudio (dir.getChildFile (c.name), testSignal (2, 5000, 0.999f, (unsigned) c.bits), 44100.0, c.bits);
-        const auto r = runTool ({path (c.name), "--bypass", "--block", "333"});
+        const auto r = runTool ({ path (c.name), "--bypass", "--block", "333" });
         ASSERT_EQ (r.status, 0) << c.name << ": " << r.err;
 
         const auto in = readAudio (dir.getChildFile (c.name));
@@ -360,7 +360,7 @@ double powerAt (const std::vector<int>& x, int start, int hz)
     }
     return re * re + im * im;
 }
-} // namespace
+}   // namespace
 
 TEST_F (RenderTool, QuietTonesWrittenToSixteenBitsAreDitheredIntoNoise)
 {
@@ -377,10 +377,10 @@ TEST_F (RenderTool, QuietTonesWrittenToSixteenBitsAreDitheredIntoNoise)
         const char* dither;
         bool harmonicsExpected;
     };
-    for (const auto& c : {Case{"tpdf", false}, Case{"none", true}})
+    for (const auto& c : { Case { "tpdf", false }, Case { "none", true } })
     {
         const auto name = juce::String ("tone-") + c.dither + ".wav";
-        const auto r = runTool ({path ("tone.wav"), "--bits", "16", "--dither", c.dither, "--json", "-o", path (name)});
+        const auto r = runTool ({ path ("tone.wav"), "--bits", "16", "--dither", c.dither, "--json", "-o", path (name) });
         ASSERT_EQ (r.status, 0) << r.err;
         EXPECT_EQ (juce::JSON::parse (juce::String (r.out))[0]["dither"].toString(), c.dither);
 
@@ -413,19 +413,19 @@ TEST_F (RenderTool, QuietTonesWrittenToSixteenBitsAreDitheredIntoNoise)
             EXPECT_LT (harmonicDb, 10.0) << c.dither;
     }
 
-    EXPECT_NE (runTool ({"--help"}).out.find ("--dither tpdf|none"), std::string::npos);
+    EXPECT_NE (runTool ({ "--help" }).out.find ("--dither tpdf|none"), std::string::npos);
 }
 
 TEST_F (RenderTool, BitsOptionConvertsTheSampleFormat)
 {
     writeAudio (dir.getChildFile ("in.wav"), testSignal (1, 4800, 0.5f, 9), 48000.0, 24);
-    const auto r = runTool ({path ("in.wav"), "--bits", "32f", "-o", path ("out.wav")});
+    const auto r = runTool ({ path ("in.wav"), "--bits", "32f", "-o", path ("out.wav") });
     ASSERT_EQ (r.status, 0) << r.err;
     const auto out = readAudio (dir.getChildFile ("out.wav"));
     EXPECT_EQ (out.bits, 32);
     EXPECT_TRUE (out.isFloat);
 
-    const auto r16 = runTool ({path ("in.wav"), "--bits", "16", "-o", path ("out.aiff")});
+    const auto r16 = runTool ({ path ("in.wav"), "--bits", "16", "-o", path ("out.aiff") });
     ASSERT_EQ (r16.status, 0) << r16.err;
     const auto aiff = readAudio (dir.getChildFile ("out.aiff"));
     EXPECT_EQ (aiff.formatName, "AIFF");
@@ -449,22 +449,22 @@ TEST (RenderChannelMapping, FileSpeakersReachTheMatchingBusChannels)
     };
 
     const Case cases[] = {
-        {"5.1 back pair", 6, 0x3f, "", "5.1", 4, Set::leftSurround},
-        {"5.1 side pair", 6, 0x60f, "", "5.1", 4, Set::leftSurround},
-        {"5.1 without mask", 6, {}, "", "5.1", 5, Set::rightSurround},
-        {"7.1 back pair is rear", 8, 0x63f, "", "7.1", 4, Set::leftSurroundRear},
-        {"7.1 side pair is side", 8, 0x63f, "", "7.1", 6, Set::leftSurroundSide},
-        {"7.1 without mask", 8, {}, "", "7.1", 4, Set::leftSurroundRear},
-        {"8 by mask is 5.1.2", 8, 0x503f, "", "5.1.2", 6, Set::topSideLeft},
-        {"8 by --layout is 5.1.2", 8, {}, "5.1.2", "5.1.2", 7, Set::topSideRight},
-        {"10 by mask is 7.1.2", 10, 0x563f, "", "7.1.2", 8, Set::topSideLeft},
-        {"10 by mask is 5.1.4", 10, 0x2d03f, "", "5.1.4", 8, Set::topRearLeft},
-        {"7.1.4 tops", 12, 0x2d63f, "", "7.1.4", 8, Set::topFrontLeft},
-        {"7.1.4 rear", 12, 0x2d63f, "", "7.1.4", 5, Set::rightSurroundRear},
-        {"9.1.6 wides", 16, {}, "", "9.1.6", 6, Set::wideLeft},
-        {"9.1.6 top sides last", 16, {}, "", "9.1.6", 14, Set::topSideLeft},
-        {"quad", 4, 0x33, "", "quad", 2, Set::leftSurround},
-        {"mono whatever its mask", 1, 0x1, "", "mono", 0, Set::centre},
+        { "5.1 back pair", 6, 0x3f, "", "5.1", 4, Set::leftSurround },
+        { "5.1 side pair", 6, 0x60f, "", "5.1", 4, Set::leftSurround },
+        { "5.1 without mask", 6, {}, "", "5.1", 5, Set::rightSurround },
+        { "7.1 back pair is rear", 8, 0x63f, "", "7.1", 4, Set::leftSurroundRear },
+        { "7.1 side pair is side", 8, 0x63f, "", "7.1", 6, Set::leftSurroundSide },
+        { "7.1 without mask", 8, {}, "", "7.1", 4, Set::leftSurroundRear },
+        { "8 by mask is 5.1.2", 8, 0x503f, "", "5.1.2", 6, Set::topSideLeft },
+        { "8 by --layout is 5.1.2", 8, {}, "5.1.2", "5.1.2", 7, Set::topSideRight },
+        { "10 by mask is 7.1.2", 10, 0x563f, "", "7.1.2", 8, Set::topSideLeft },
+        { "10 by mask is 5.1.4", 10, 0x2d03f, "", "5.1.4", 8, Set::topRearLeft },
+        { "7.1.4 tops", 12, 0x2d63f, "", "7.1.4", 8, Set::topFrontLeft },
+        { "7.1.4 rear", 12, 0x2d63f, "", "7.1.4", 5, Set::rightSurroundRear },
+        { "9.1.6 wides", 16, {}, "", "9.1.6", 6, Set::wideLeft },
+        { "9.1.6 top sides last", 16, {}, "", "9.1.6", 14, Set::topSideLeft },
+        { "quad", 4, 0x33, "", "quad", 2, Set::leftSurround },
+        { "mono whatever its mask", 1, 0x1, "", "mono", 0, Set::centre },
     };
 
     for (const auto& c : cases)
@@ -492,8 +492,8 @@ namespace
 class ChannelSpy : public juce::AudioProcessor
 {
 public:
-    ChannelSpy()
-        : AudioProcessor (BusesProperties().withInput ("In", Set::stereo()).withOutput ("Out", Set::stereo()))
+    ChannelSpy() :
+        AudioProcessor (BusesProperties().withInput ("In", Set::stereo()).withOutput ("Out", Set::stereo()))
     {
     }
 
@@ -522,7 +522,7 @@ public:
 
     std::vector<double> energy;
 };
-} // namespace
+}   // namespace
 
 TEST_F (RenderTool, BackLeftToneReachesTheRightSpeakerAndReturnsToItsPlace)
 {
@@ -533,16 +533,16 @@ TEST_F (RenderTool, BackLeftToneReachesTheRightSpeakerAndReturnsToItsPlace)
         Set::ChannelType busSpeaker;
     };
     // The files' speakers as JUCE's WAV writer names mask bits: the back pair is leftSurround/rightSurround.
-    const auto wav51 = Set::channelSetWithChannels ({Set::left, Set::right, Set::centre, Set::LFE,
-                                                     Set::leftSurround, Set::rightSurround});
-    const auto wav71 = Set::channelSetWithChannels ({Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurround,
-                                                     Set::rightSurround, Set::leftSurroundSide, Set::rightSurroundSide});
-    const Case cases[] = {{"tone51.wav", wav51, Set::leftSurround}, {"tone71.wav", wav71, Set::leftSurroundRear}};
+    const auto wav51 = Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE,
+                                                      Set::leftSurround, Set::rightSurround });
+    const auto wav71 = Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurround,
+                                                      Set::rightSurround, Set::leftSurroundSide, Set::rightSurroundSide });
+    const Case cases[] = { { "tone51.wav", wav51, Set::leftSurround }, { "tone71.wav", wav71, Set::leftSurroundRear } };
 
     for (const auto& c : cases)
     {
         const int channels = c.fileLayout.size();
-        const int backLeft = 4; // BL is the fifth mask bit in both files
+        const int backLeft = 4;   // BL is the fifth mask bit in both files
         juce::AudioBuffer<float> audio (channels, 4800);
         audio.clear();
         for (int i = 0; i < 4800; ++i)
@@ -567,7 +567,7 @@ TEST_F (RenderTool, BackLeftToneReachesTheRightSpeakerAndReturnsToItsPlace)
         buses.outputBuses.add (job.channels.layout);
         ASSERT_TRUE (spy.setBusesLayout (buses));
         spy.prepareToPlay (48000.0, job.blockSize);
-        std::atomic<juce::int64> done{0};
+        std::atomic<juce::int64> done { 0 };
         const auto result = OlvexRender::renderFile (job, spy, done, nullptr);
         ASSERT_TRUE (result.written) << result.error;
 
@@ -576,7 +576,7 @@ TEST_F (RenderTool, BackLeftToneReachesTheRightSpeakerAndReturnsToItsPlace)
             EXPECT_EQ (spy.energy[(size_t) ch] > 0.0, ch == expectedBus) << c.name << " bus channel " << ch;
 
         // Through the real tool: the tone comes back in the file's back-left position, under the same mask.
-        const auto r = runTool ({file.getFullPathName()});
+        const auto r = runTool ({ file.getFullPathName() });
         ASSERT_EQ (r.status, 0) << r.err;
         const auto in = readAudio (file);
         const auto out = readAudio (file.getSiblingFile (file.getFileNameWithoutExtension() + ".olvex.wav"));
@@ -599,7 +599,7 @@ TEST_F (RenderTool, SeveralFilesRenderInParallelEachToItsOwnOutput)
     writeAudio (dir.getChildFile ("one.wav"), testSignal (1, 44100, 0.5f, 11), 44100.0, 16);
     writeAudio (dir.getChildFile ("two.flac"), testSignal (2, 48000, 0.5f, 12), 48000.0, 24);
 
-    const auto r = runTool ({"-j", "2", "--out-dir", path ("rendered"), path ("one.wav"), path ("two.flac")});
+    const auto r = runTool ({ "-j", "2", "--out-dir", path ("rendered"), path ("one.wav"), path ("two.flac") });
     ASSERT_EQ (r.status, 0) << r.err;
     EXPECT_EQ (countSummaryLines (r.out), 2) << r.out;
 
@@ -619,12 +619,12 @@ TEST_F (RenderTool, PresetsCarryTheSettingsAndOptionsOverrideThem)
 {
     writeAudio (dir.getChildFile ("in.wav"), testSignal (2, 2400, 0.5f, 13), 48000.0, 16);
 
-    const auto first = runTool ({path ("in.wav"), "--gain", "3", "--composure", "10", "--grip", "70", "--energy", "20",
-                                 "--foresight", "80", "--ceiling", "-3.5", "--trim=-2", "--bypass",
-                                 "--save-preset", path ("a.T73Preset")});
+    const auto first = runTool ({ path ("in.wav"), "--gain", "3", "--composure", "10", "--grip", "70", "--energy", "20",
+                                  "--foresight", "80", "--ceiling", "-3.5", "--trim=-2", "--bypass",
+                                  "--save-preset", path ("a.T73Preset") });
     ASSERT_EQ (first.status, 0) << first.err;
-    const auto second = runTool ({path ("in.wav"), "--preset", path ("a.T73Preset"), "--grip", "20",
-                                  "--save-preset", path ("b.T73Preset")});
+    const auto second = runTool ({ path ("in.wav"), "--preset", path ("a.T73Preset"), "--grip", "20",
+                                   "--save-preset", path ("b.T73Preset") });
     ASSERT_EQ (second.status, 0) << second.err;
 
     auto load = [] (const juce::File& f)
@@ -657,7 +657,7 @@ TEST_F (RenderTool, PresetsCarryTheSettingsAndOptionsOverrideThem)
     EXPECT_FLOAT_EQ (value (*b, ParameterIds::bypass), 1.0f);
 
     // Saving a preset with no input only saves it.
-    const auto saveOnly = runTool ({"--trim", "1", "--save-preset", path ("c.T73Preset")});
+    const auto saveOnly = runTool ({ "--trim", "1", "--save-preset", path ("c.T73Preset") });
     ASSERT_EQ (saveOnly.status, 0) << saveOnly.err;
     EXPECT_EQ (countLines (saveOnly.out), 1) << saveOnly.out;
     EXPECT_FLOAT_EQ (value (*load (dir.getChildFile ("c.T73Preset")), ParameterIds::trim), 1.0f);
@@ -690,11 +690,11 @@ TEST_F (RenderTool, BuiltToolRendersTheDemoAndExitsCleanly)
     };
 
     std::string output;
-    EXPECT_EQ (runBinary ({"--help"}, output), 0);
+    EXPECT_EQ (runBinary ({ "--help" }, output), 0);
     EXPECT_NE (output.find ("Usage: olvex-render [options] INPUT..."), std::string::npos);
-    EXPECT_EQ (runBinary ({"--gain", "99", "x.wav"}, output), 2);
+    EXPECT_EQ (runBinary ({ "--gain", "99", "x.wav" }, output), 2);
 
-    ASSERT_EQ (runBinary ({"-o", path ("demo-out.wav")}, output), 0) << output;
+    ASSERT_EQ (runBinary ({ "-o", path ("demo-out.wav") }, output), 0) << output;
     EXPECT_NE (output.find ("Demo rendered: " + path ("demo-out.wav").toStdString()), std::string::npos) << output;
 
     const auto demo = readAudio (dir.getChildFile ("olvex-demo.wav"));
@@ -739,16 +739,18 @@ TEST_F (RenderTool, ReportsThePluginsLoudnessReadingsAsTableAndJson)
 
     const juce::StringArray common { "--ceiling", "0", "--energy", "0", "--foresight", "0", "--trim", "-2", path ("tone.wav") };
 
-    auto withOptions = [&] (juce::StringArray args) { args.addArray (common); return args; };
+    auto withOptions = [&] (juce::StringArray args)
+    { args.addArray (common); return args; };
 
     auto table = runTool (withOptions ({ "-j", "1" }));
     ASSERT_EQ (table.status, 0) << table.err;
     for (const char* row : { "input integrated", "output momentary max", "loudness range", "true peak max", "PLR", "GR max" })
-        EXPECT_NE (table.out.find (row), std::string::npos) << row << "\n" << table.out;
+        EXPECT_NE (table.out.find (row), std::string::npos) << row << "\n"
+                                                            << table.out;
 
     auto json = runTool (withOptions ({ "--json" }));
     ASSERT_EQ (json.status, 0) << json.err;
-    const auto parsed = juce::JSON::parse (juce::String (json.out));  // stdout holds the JSON alone
+    const auto parsed = juce::JSON::parse (juce::String (json.out));   // stdout holds the JSON alone
     ASSERT_TRUE (parsed.isArray()) << json.out;
     ASSERT_EQ (parsed.size(), 1);
 

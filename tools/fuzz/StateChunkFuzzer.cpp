@@ -23,16 +23,16 @@ namespace
 const std::vector<StateChunk::ParameterSpec>& parameters()
 {
     static const std::vector<StateChunk::ParameterSpec> specs {
-        { ParameterIds::gain,          -12.0f, 12.0f,   0.0f },
-        { ParameterIds::composure,       0.0f, 100.0f, 50.0f },
-        { ParameterIds::grip,            0.0f, 100.0f, 50.0f },
-        { ParameterIds::energy,          0.0f, 100.0f, 50.0f },
-        { ParameterIds::foresight,       0.0f, 100.0f, 50.0f },
-        { ParameterIds::ceiling,       -24.0f,   0.0f, -1.0f },
-        { ParameterIds::trim,          -12.0f,   6.0f,  0.0f },
-        { ParameterIds::bypass,          0.0f,   1.0f,  0.0f },
-        { ParameterIds::match,           0.0f,   1.0f,  0.0f },
-        { ParameterIds::gainReduction,   0.0f,   1.0f,  0.0f },
+        { ParameterIds::gain, -12.0f, 12.0f, 0.0f },
+        { ParameterIds::composure, 0.0f, 100.0f, 50.0f },
+        { ParameterIds::grip, 0.0f, 100.0f, 50.0f },
+        { ParameterIds::energy, 0.0f, 100.0f, 50.0f },
+        { ParameterIds::foresight, 0.0f, 100.0f, 50.0f },
+        { ParameterIds::ceiling, -24.0f, 0.0f, -1.0f },
+        { ParameterIds::trim, -12.0f, 6.0f, 0.0f },
+        { ParameterIds::bypass, 0.0f, 1.0f, 0.0f },
+        { ParameterIds::match, 0.0f, 1.0f, 0.0f },
+        { ParameterIds::gainReduction, 0.0f, 1.0f, 0.0f },
     };
     return specs;
 }

@@ -83,7 +83,7 @@ namespace
                 return false;
         }
     }
-} // namespace
+}   // namespace
 
 InputReader::~InputReader()
 {
@@ -106,7 +106,7 @@ std::unique_ptr<InputReader> InputReader::open (const juce::File& path, InputInf
     }
 
     struct stat st;
-    if (::fstat (fd, &st) != 0 || !S_ISREG (st.st_mode))
+    if (::fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode))
     {
         ::close (fd);
         error = "is not a regular file; it is not read";
@@ -121,8 +121,8 @@ std::unique_ptr<InputReader> InputReader::open (const juce::File& path, InputInf
         return {};
     }
 
-    SF_INFO sf{};
-    auto* handle = sf_open_fd (fd, SFM_READ, &sf, SF_TRUE); // closes fd when done, or at once on failure
+    SF_INFO sf {};
+    auto* handle = sf_open_fd (fd, SFM_READ, &sf, SF_TRUE);   // closes fd when done, or at once on failure
     if (handle == nullptr)
     {
         error = "cannot be decoded: " + juce::String (sf_strerror (nullptr));
@@ -136,7 +136,7 @@ std::unique_ptr<InputReader> InputReader::open (const juce::File& path, InputInf
     const bool knownContainer = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64 || major == SF_FORMAT_AIFF || major == SF_FORMAT_FLAC;
     int bits = 0;
     bool isFloat = false;
-    if (!knownContainer || !sampleFormatOf (sf.format, bits, isFloat))
+    if (! knownContainer || ! sampleFormatOf (sf.format, bits, isFloat))
     {
         error = "its sample format cannot be read exactly";
         return {};
@@ -153,7 +153,7 @@ std::unique_ptr<InputReader> InputReader::open (const juce::File& path, InputInf
     }
 
     reader->numChannels = sf.channels;
-    reader->length = facts.numFrames; // checked against the file; a decoder that stops short is an error
+    reader->length = facts.numFrames;   // checked against the file; a decoder that stops short is an error
 
     info.file = path;
     info.formatName = facts.container == "RF64" ? juce::String ("WAV") : facts.container;
@@ -199,7 +199,7 @@ juce::String probe (const juce::File& file, InputInfo& info)
 
 namespace
 {
-    constexpr juce::uint32 wavSpeakerBits = 0x3ffff; // front left ... top back right
+    constexpr juce::uint32 wavSpeakerBits = 0x3ffff;   // front left ... top back right
 
     int countBits (juce::uint32 v)
     {
@@ -221,7 +221,7 @@ namespace
                 juce::AudioChannelSet set;
                 for (int bit = 0; bit < 18; ++bit)
                     if ((mask >> bit) & 1u)
-                        set.addChannel (static_cast<juce::AudioChannelSet::ChannelType> (bit + 1)); // JUCE's types follow the WAV bits
+                        set.addChannel (static_cast<juce::AudioChannelSet::ChannelType> (bit + 1));   // JUCE's types follow the WAV bits
                 return set;
             }
 
@@ -229,7 +229,7 @@ namespace
         }
         return juce::AudioChannelSet::discreteChannels (input.numChannels);
     }
-} // namespace
+}   // namespace
 
 juce::String chooseOutputFormat (juce::AudioFormatManager& manager, const InputInfo& input,
                                  const juce::File& output, int requestedBits, OutputFormat& result)
@@ -336,7 +336,7 @@ juce::String AtomicWriter::open (const juce::File& target, const OutputFormat& f
         return format.formatName + " cannot store " + juce::String (numChannels) + " channels of " + sampleFormatName (format.bits, format.isFloat) + " at " + juce::String (sampleRate) + " Hz";
     }
 
-    stream.release(); // the writer owns it now
+    stream.release();   // the writer owns it now
     writer.reset (w);
 
     bits = format.bits;
@@ -377,12 +377,12 @@ bool AtomicWriter::write (const float* const* channels, int numSamples)
         int* dst = scratch[ch].data();
 
         const auto range = juce::FloatVectorOperations::findMinAndMax (src, numSamples);
-        const bool ditherThis = dither && !(range.getStart() == 0.0f && range.getEnd() == 0.0f);
+        const bool ditherThis = dither && ! (range.getStart() == 0.0f && range.getEnd() == 0.0f);
 
         for (int i = 0; i < numSamples; ++i)
         {
             const double x = (double) src[i];
-            double q = 0.0; // NaN writes silence
+            double q = 0.0;   // NaN writes silence
             if (! std::isnan (x))
             {
                 q = std::nearbyint (x * scale);
@@ -421,7 +421,7 @@ juce::String AtomicWriter::commit()
     if (writer == nullptr || temp == nullptr)
         return "nothing was written";
 
-    writer.reset(); // finishes the header into the temporary file
+    writer.reset();   // finishes the header into the temporary file
     return temp->commit();
 }
 
@@ -433,4 +433,4 @@ juce::String writeFileAtomically (const juce::File& target, const juce::MemoryBl
     temp.createStream()->write (data.getData(), data.getSize());
     return temp.commit();
 }
-} // namespace AudioFileIO
+}   // namespace AudioFileIO

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-struct sf_private_tag; // libsndfile's SNDFILE
+struct sf_private_tag;   // libsndfile's SNDFILE
 
 /** Reading the renderer's inputs (WAV, RF64, AIFF and FLAC, through libsndfile once their headers
     are checked) and writing its outputs (WAV, AIFF and FLAC, through JUCE's writers), with the WAV
@@ -22,13 +22,13 @@ void registerFormats (juce::AudioFormatManager& manager);
 struct InputInfo
 {
     juce::File file;
-    juce::String formatName; // "WAV" (also for RF64), "AIFF", "FLAC"
+    juce::String formatName;   // "WAV" (also for RF64), "AIFF", "FLAC"
     double sampleRate = 0.0;
     int numChannels = 0;
     juce::int64 numSamples = 0;
-    int bits = 0; // of the words read: 16 for 12-bit samples
+    int bits = 0;   // of the words read: 16 for 12-bit samples
     bool isFloat = false;
-    std::optional<juce::uint32> channelMask; // present for WAVE_FORMAT_EXTENSIBLE files
+    std::optional<juce::uint32> channelMask;   // present for WAVE_FORMAT_EXTENSIBLE files
 };
 
 /** Reads an input block by block through libsndfile, after its header has passed HeaderCheck.
@@ -71,8 +71,8 @@ struct OutputFormat
     juce::String formatName;
     int bits = 0;
     bool isFloat = false;
-    juce::AudioChannelSet wavLayout; // the speakers a WAV output declares (discrete: no mask)
-    juce::StringArray notes;         // where the output cannot match the input exactly
+    juce::AudioChannelSet wavLayout;   // the speakers a WAV output declares (discrete: no mask)
+    juce::StringArray notes;   // where the output cannot match the input exactly
 };
 
 /** Picks the output's format (from its extension), sample format and channel declaration.
@@ -117,10 +117,10 @@ private:
     int bits = 0;
     bool isFloat = false;
     bool dither = false;
-    juce::uint64 noiseState = 0x9e3779b97f4a7c15ull; // fixed seed: the same render gives the same file
+    juce::uint64 noiseState = 0x9e3779b97f4a7c15ull;   // fixed seed: the same render gives the same file
     juce::int64 clippedSamples = 0;
 };
 
 /** Writes bytes through a TemporarySibling, like AtomicWriter. Returns an error text or "". */
 juce::String writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data);
-} // namespace AudioFileIO
+}   // namespace AudioFileIO

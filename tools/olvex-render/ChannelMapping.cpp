@@ -50,7 +50,7 @@ namespace
     {
         return slot >= 0 && slot < firstSlotWithoutBit;
     }
-} // namespace
+}   // namespace
 
 int wavSlotOf (Set::ChannelType type, const Set& layout)
 {
@@ -186,7 +186,7 @@ namespace
                 result.push_back (&l);
         return result;
     }
-} // namespace
+}   // namespace
 
 juce::String supportedChannelCounts()
 {
@@ -257,4 +257,4 @@ juce::String plan (int numFileChannels, std::optional<juce::uint32> channelMask,
 
     return {};
 }
-} // namespace ChannelMapping
+}   // namespace ChannelMapping

@@ -19,12 +19,12 @@ namespace ChannelMapping
 {
 struct Plan
 {
-    juce::AudioChannelSet layout; // the plug-in's bus layout
-    juce::String layoutName;      // "5.1", "7.1.4", ...
+    juce::AudioChannelSet layout;   // the plug-in's bus layout
+    juce::String layoutName;   // "5.1", "7.1.4", ...
     std::vector<int> busChannelOfFileChannel;
-    bool fromMask = false;       // the file's channel mask decided the mapping
-    bool maskIncomplete = false; // some channels were not named by the mask and were
-                                 // taken in standard order
+    bool fromMask = false;   // the file's channel mask decided the mapping
+    bool maskIncomplete = false;   // some channels were not named by the mask and were
+                                   // taken in standard order
 };
 
 /** The WAV speaker slot (mask bit) of a bus speaker in the given layout; slots from 18 up have no
@@ -42,4 +42,4 @@ juce::String plan (int numFileChannels, std::optional<juce::uint32> channelMask,
 
 /** The channel counts the plug-in accepts, for messages: "1, 2, 3, 4, 6, 8, 10, 12 or 16". */
 juce::String supportedChannelCounts();
-} // namespace ChannelMapping
+}   // namespace ChannelMapping

@@ -9,7 +9,7 @@ namespace DemoProgramme
 namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
-    constexpr double beatSeconds = 0.5; // 120 bpm
+    constexpr double beatSeconds = 0.5;   // 120 bpm
     constexpr double barSeconds = 4 * beatSeconds;
 
     double midiToHz (int note)
@@ -82,7 +82,7 @@ namespace
         };
 
         constexpr double ramp = 0.02;
-        for (double edge : {10.0, 20.0})
+        for (double edge : { 10.0, 20.0 })
             if (t >= edge - ramp && t < edge)
                 return juce::jmap ((t - (edge - ramp)) / ramp, level (edge - 2 * ramp), level (edge));
         return level (t);
@@ -97,7 +97,7 @@ namespace
         for (int i = 0; i < length; ++i)
         {
             const double t = i / rate;
-            const double freq = 45.0 + 110.0 * std::exp (-t / 0.025); // the pitch drop that makes the thump
+            const double freq = 45.0 + 110.0 * std::exp (-t / 0.025);   // the pitch drop that makes the thump
             phase += freq / rate;
             const double body = std::sin (twoPi * phase) * std::exp (-t / 0.16);
             const double click = noise (rng) * std::exp (-t / 0.0015) * 0.35;
@@ -117,7 +117,7 @@ namespace
         {
             const double t = i / rate;
             const double n = noise (rng);
-            const double bright = n - 0.6 * previous; // tilt the noise up, like the snare wires
+            const double bright = n - 0.6 * previous;   // tilt the noise up, like the snare wires
             previous = n;
             const double v = level * (0.55 * std::sin (twoPi * 190.0 * t) * std::exp (-t / 0.06) + 0.65 * bright * std::exp (-t / 0.11));
             out.addSample (0, start + i, v * 0.95);
@@ -141,7 +141,7 @@ namespace
             out.addSample (1, start + i, v * 1.2);
         }
     }
-} // namespace
+}   // namespace
 
 juce::AudioBuffer<float> generate()
 {
@@ -153,8 +153,8 @@ juce::AudioBuffer<float> generate()
     std::mt19937 rng (0x73a1);
 
     // Am - F - C - G, one chord per bar: roots for the bass, three voices for the pad.
-    const std::array<int, 4> roots{45, 41, 48, 43};
-    const std::array<std::array<int, 3>, 4> chords{{{57, 60, 64}, {57, 60, 65}, {55, 60, 64}, {55, 59, 62}}};
+    const std::array<int, 4> roots { 45, 41, 48, 43 };
+    const std::array<std::array<int, 3>, 4> chords { { { 57, 60, 64 }, { 57, 60, 65 }, { 55, 60, 64 }, { 55, 59, 62 } } };
 
     const int numBars = (int) std::ceil (lengthSeconds / barSeconds);
 
@@ -266,4 +266,4 @@ juce::AudioBuffer<float> generate()
     }
     return result;
 }
-} // namespace DemoProgramme
+}   // namespace DemoProgramme

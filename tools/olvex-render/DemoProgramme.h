@@ -13,4 +13,4 @@ constexpr double lengthSeconds = 30.0;
 constexpr int numChannels = 2;
 
 juce::AudioBuffer<float> generate();
-} // namespace DemoProgramme
+}   // namespace DemoProgramme

@@ -66,7 +66,7 @@ namespace
     {
         return linear > 1.0e-7f ? juce::Decibels::gainToDecibels (linear, -140.0f) : -140.0f;
     }
-} // namespace
+}   // namespace
 
 FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
                        std::atomic<juce::int64>& samplesDone, const std::atomic<bool>* cancel)
@@ -100,8 +100,8 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     // Dither wherever the processed signal is reduced to integers; a bypassed integer input that
     // fits the output's depth is already on its steps and is written back as it was.
     const auto& out = job.outputFormat;
-    const bool alreadyOnTheGrid = bypassed && !job.input.isFloat && job.input.bits <= out.bits;
-    const bool dither = job.ditherRequested && !out.isFloat && !alreadyOnTheGrid;
+    const bool alreadyOnTheGrid = bypassed && ! job.input.isFloat && job.input.bits <= out.bits;
+    const bool dither = job.ditherRequested && ! out.isFloat && ! alreadyOnTheGrid;
     result.dither = dither ? "tpdf" : "none";
 
     AudioFileIO::AtomicWriter writer;
@@ -120,7 +120,7 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     const int latency = (job.keepLatency || bypassed) ? 0 : processor.getLatencySamples();
 
     const juce::int64 inputLength = job.input.numSamples;
-    const juce::int64 streamLength = inputLength + latency; // the input, then silence to flush the delay
+    const juce::int64 streamLength = inputLength + latency;   // the input, then silence to flush the delay
     juce::int64 toSkip = latency;
     float inputPeak = 0.0f, outputPeak = 0.0f;
 
@@ -198,7 +198,8 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
         loudness.samplePeakDbfs = meters.getOutputSamplePeakDb();
         loudness.trimPeakDbfs = meters.getTrimPeakDb();
         loudness.plrDb = loudness.truePeakDbtp > -140.0f && loudness.integratedLufs > -140.0f
-                             ? loudness.truePeakDbtp - loudness.integratedLufs : 0.0f;
+                             ? loudness.truePeakDbtp - loudness.integratedLufs
+                             : 0.0f;
         loudness.grMaxDb = meters.getGrMaxDb();
         loudness.onFoldDown = meter.getMode() == 1;
         result.loudness = loudness;
@@ -207,4 +208,4 @@ FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
     result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - startTime).count();
     return result;
 }
-} // namespace OlvexRender
+}   // namespace OlvexRender

@@ -16,7 +16,7 @@ namespace OlvexRender
 {
 struct RenderJob
 {
-    juce::String inputName; // as the user named it
+    juce::String inputName;   // as the user named it
     AudioFileIO::InputInfo input;
     juce::File output;
     ChannelMapping::Plan channels;
@@ -24,7 +24,7 @@ struct RenderJob
     int blockSize = 512;
     bool keepLatency = false;
     bool reference51 = false;
-    bool ditherRequested = true; // TPDF dither where the output is integer (--dither)
+    bool ditherRequested = true;   // TPDF dither where the output is integer (--dither)
 
     /** The result's description of the job, before anything is rendered. */
     FileResult describe() const;
@@ -43,4 +43,4 @@ std::unique_ptr<PluginProcessor> createProcessor (const RenderJob& job, const ju
     samplesDone counts the input samples processed; cancel stops early (nothing is written). */
 FileResult renderFile (const RenderJob& job, juce::AudioProcessor& processor,
                        std::atomic<juce::int64>& samplesDone, const std::atomic<bool>* cancel);
-} // namespace OlvexRender
+}   // namespace OlvexRender

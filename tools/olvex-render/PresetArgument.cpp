@@ -25,7 +25,7 @@ juce::File resolvePresetArgument (const juce::String& argument, const juce::File
 
     if (inLibrary == juce::File())
         error = "no such file, and not a preset name of the library (names like Mastering/Loud, inside " + root.getFullPathName() + ")";
-    else if (!inLibrary.exists())
+    else if (! inLibrary.exists())
         error = "no such file, and no such preset in the library at " + root.getFullPathName();
 
     return error.isEmpty() ? inLibrary : juce::File();
@@ -35,12 +35,12 @@ juce::String loadPresetInto (PluginProcessor& processor, const juce::File& file)
 {
     const auto read = PresetFile::read (file);
 
-    if (!read.ok())
+    if (! read.ok())
         return read.error;
 
     // The processor ignores a chunk it cannot read; a preset the user names must not be ignored
     // silently. The same checked reader the processor uses tells whether the chunk was applied.
-    if (!PluginState::restore (processor.getParameterTree(), read.data.getData(), (int) read.data.getSize()))
+    if (! PluginState::restore (processor.getParameterTree(), read.data.getData(), (int) read.data.getSize()))
         return "not a T73 Olvex preset (no readable state chunk in it)";
 
     return {};
@@ -48,10 +48,10 @@ juce::String loadPresetInto (PluginProcessor& processor, const juce::File& file)
 
 juce::String describeLibrary (const juce::File& root)
 {
-    if (!root.isDirectory())
+    if (! root.isDirectory())
         return "No preset library at " + root.getFullPathName() + "\n";
 
     const PresetFavourites favourites (PresetLocations::settingsFileFor (PresetLocations::presetSettingsOptions()));
     return PresetLibrary::describeTree (root, favourites.getPaths()) + "(* marks a favourite)\n";
 }
-} // namespace OlvexRender
+}   // namespace OlvexRender

@@ -19,4 +19,4 @@ juce::String loadPresetInto (PluginProcessor& processor, const juce::File& file)
 
 /** The library below root as a tree, favourites marked with "*". */
 juce::String describeLibrary (const juce::File& root);
-} // namespace OlvexRender
+}   // namespace OlvexRender

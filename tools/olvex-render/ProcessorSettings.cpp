@@ -26,7 +26,7 @@ juce::String setParameter (PluginProcessor& processor, const ParameterOption& op
         const double steps = std::round (((double) plainValue - (double) range.start) / (double) range.interval);
         plainValue = (float) ((double) range.start + steps * (double) range.interval);
     }
-    if (!(plainValue >= range.start - 1.0e-4f && plainValue <= range.end + 1.0e-4f))
+    if (! (plainValue >= range.start - 1.0e-4f && plainValue <= range.end + 1.0e-4f))
     {
         const juce::String unit = juce::String (option.unit).isEmpty() ? juce::String() : " " + juce::String (option.unit);
         return juce::String (option.flag) + " " + juce::String (plainValue) + ": out of range (" + param->getName (64) + " takes " + juce::String (range.start) + " to " + juce::String (range.end) + unit + ")";
@@ -73,4 +73,4 @@ juce::String buildSettingsState (const Options& options, juce::MemoryBlock& stat
     processor.getStateInformation (state);
     return {};
 }
-} // namespace OlvexRender
+}   // namespace OlvexRender

@@ -17,4 +17,4 @@ juce::String buildSettingsState (const Options& options, juce::MemoryBlock& stat
 
 /** Sets one parameter by its plain value, as an attachment would. Returns an error text or "". */
 juce::String setParameter (PluginProcessor& processor, const ParameterOption& option, float plainValue);
-} // namespace OlvexRender
+}   // namespace OlvexRender

@@ -40,14 +40,14 @@ namespace
     bool parseNumber (const juce::String& text, double& result)
     {
         const auto s = text.trim().toStdString();
-        size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+        size_t i = (! s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
         size_t digits = 0;
         bool point = false;
         for (; i < s.size(); ++i)
         {
             if (s[i] >= '0' && s[i] <= '9')
                 ++digits;
-            else if (s[i] == '.' && !point)
+            else if (s[i] == '.' && ! point)
                 point = true;
             else
                 return false;
@@ -62,7 +62,7 @@ namespace
     bool parseInteger (const juce::String& text, int lo, int hi, int& result)
     {
         const auto s = text.trim();
-        if (s.isEmpty() || s.length() > 9 || !s.containsOnly ("0123456789"))
+        if (s.isEmpty() || s.length() > 9 || ! s.containsOnly ("0123456789"))
             return false;
         const int v = s.getIntValue();
         if (v < lo || v > hi)
@@ -89,7 +89,7 @@ namespace
                 return &p;
         return nullptr;
     }
-} // namespace
+}   // namespace
 
 ParseResult parseArguments (const juce::StringArray& args)
 {
@@ -196,7 +196,7 @@ ParseResult parseArguments (const juce::StringArray& args)
                 r.error = arg + " " + shown (value) + ": not a number (write it in decimals, e.g. -1.5)";
                 return r;
             }
-            o.parameters.push_back ({param, (float) v});
+            o.parameters.push_back ({ param, (float) v });
         }
         else if (arg == "-o" || arg == "--output")
         {
@@ -264,7 +264,7 @@ ParseResult parseArguments (const juce::StringArray& args)
         }
         else if (arg == "--dither")
         {
-            if (!takeValue (value))
+            if (! takeValue (value))
                 return r;
             if (value != "tpdf" && value != "none")
             {
@@ -276,7 +276,7 @@ ParseResult parseArguments (const juce::StringArray& args)
         else if (arg == "-j" || arg == "--jobs" || (arg.startsWith ("-j") && ! arg.startsWith ("--")))
         {
             if (arg.startsWith ("-j") && arg.length() > 2)
-                value = arg.substring (2); // "-j4"
+                value = arg.substring (2);   // "-j4"
             else if (! takeValue (value))
                 return r;
             if (! parseInteger (value, 1, 256, o.jobs))
@@ -379,4 +379,4 @@ juce::String usageText()
            "Exit status: 0 when every output was written, 1 when a file failed, 2 for a bad command\n"
            "line, 130 when interrupted.\n";
 }
-} // namespace OlvexRender
+}   // namespace OlvexRender

@@ -10,7 +10,7 @@ namespace
     {
         return db <= -140.0f ? juce::String ("-inf") : juce::String (db, 1);
     }
-} // namespace
+}   // namespace
 
 juce::String displayPath (const juce::File& file)
 {
@@ -68,7 +68,8 @@ juce::String loudnessTable (const FileResult& r)
 juce::String loudnessJson (const std::vector<const FileResult*>& results)
 {
     // Numbers keep the meters' float precision; -140 stands for nothing measured.
-    auto number = [] (float v) { return juce::var (juce::jlimit (-140.0, 1.0e6, (double) v)); };
+    auto number = [] (float v)
+    { return juce::var (juce::jlimit (-140.0, 1.0e6, (double) v)); };
 
     juce::Array<juce::var> files;
     for (const auto* r : results)
@@ -146,4 +147,4 @@ void ProgressLine::clear()
     drawnLength = 0;
     lastText.clear();
 }
-} // namespace OlvexRender
+}   // namespace OlvexRender

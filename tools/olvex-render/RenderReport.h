@@ -20,28 +20,28 @@ struct LoudnessFigures
     float loudnessRangeLu = 0.0f;
     float truePeakDbtp = -140.0f, samplePeakDbfs = -140.0f, trimPeakDbfs = -140.0f;
     float plrDb = 0.0f, grMaxDb = 0.0f;
-    bool onFoldDown = false; // measured on the 5.1 fold-down of an immersive layout
+    bool onFoldDown = false;   // measured on the 5.1 fold-down of an immersive layout
 };
 
 struct FileResult
 {
-    juce::String inputName; // the input as the user named it
+    juce::String inputName;   // the input as the user named it
     juce::File input, output;
     bool written = false;
-    juce::String error;      // one line, set when the file was not written
-    juce::StringArray notes; // remarks that did not stop the file
+    juce::String error;   // one line, set when the file was not written
+    juce::StringArray notes;   // remarks that did not stop the file
 
     juce::String layoutName;
     bool channelsFromMask = false;
     double sampleRate = 0.0;
     int numChannels = 0;
     juce::int64 numSamples = 0;
-    juce::String formatName, sampleFormat; // of the output: "WAV", "24-bit"
-    juce::String dither = "none";          // "tpdf" or "none", as written
+    juce::String formatName, sampleFormat;   // of the output: "WAV", "24-bit"
+    juce::String dither = "none";   // "tpdf" or "none", as written
 
     float inputPeakDb = -140.0f, outputPeakDb = -140.0f;
     juce::int64 clippedSamples = 0;
-    std::optional<float> maxGainReductionDb; // once the processor publishes it
+    std::optional<float> maxGainReductionDb;   // once the processor publishes it
     std::optional<LoudnessFigures> loudness;
     double wallSeconds = 0.0;
 
@@ -71,9 +71,9 @@ juce::String displayPath (const juce::File& file);
 class ProgressLine
 {
 public:
-    ProgressLine (std::ostream& stream, bool enabled)
-        : out (stream)
-        , isEnabled (enabled)
+    ProgressLine (std::ostream& stream, bool enabled) :
+        out (stream),
+        isEnabled (enabled)
     {
     }
     ~ProgressLine() { clear(); }
@@ -87,4 +87,4 @@ private:
     size_t drawnLength = 0;
     std::string lastText;
 };
-} // namespace OlvexRender
+}   // namespace OlvexRender

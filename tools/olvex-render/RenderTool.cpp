@@ -29,7 +29,7 @@ namespace
         std::ostream& out;
         std::ostream& err;
         ProgressLine progress;
-        bool json = false; // stdout carries only the JSON report; everything else goes to stderr
+        bool json = false;   // stdout carries only the JSON report; everything else goes to stderr
 
         void line (const juce::String& text)
         {
@@ -100,7 +100,7 @@ namespace
     struct PlannedFile
     {
         RenderJob job;
-        FileResult result; // filled when the file is done (or refused while planning)
+        FileResult result;   // filled when the file is done (or refused while planning)
         bool planned = false;
     };
 
@@ -147,8 +147,8 @@ namespace
     {
         PlannedFile* file = nullptr;
         std::unique_ptr<PluginProcessor> processor;
-        std::atomic<juce::int64> samplesDone{0};
-        std::atomic<bool> finished{false};
+        std::atomic<juce::int64> samplesDone { 0 };
+        std::atomic<bool> finished { false };
         std::thread thread;
     };
 
@@ -279,12 +279,12 @@ namespace
 
         print.progress.clear();
     }
-} // namespace
+}   // namespace
 
 int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
          bool showProgress, const std::atomic<bool>* cancel)
 {
-    Printer print{out, err, ProgressLine (err, showProgress)};
+    Printer print { out, err, ProgressLine (err, showProgress) };
 
     auto parsed = parseArguments (args);
     if (parsed.error.isNotEmpty())
@@ -413,7 +413,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
                 return exitFileFailed;
             }
         }
-        if (!savePreset())
+        if (! savePreset())
             return exitFileFailed;
     }
 
@@ -441,4 +441,4 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
 
     return allWritten ? exitSuccess : exitFileFailed;
 }
-} // namespace OlvexRender
+}   // namespace OlvexRender

@@ -11,8 +11,8 @@ namespace OlvexRender
 {
 enum ExitStatus
 {
-    exitSuccess = 0,    // every output was written
-    exitFileFailed = 1, // at least one file was not written
+    exitSuccess = 0,   // every output was written
+    exitFileFailed = 1,   // at least one file was not written
     exitBadCommandLine = 2,
     exitCancelled = 130
 };
@@ -22,4 +22,4 @@ enum ExitStatus
     out; errors, notes and the progress bar to err. */
 int run (const juce::StringArray& args, std::ostream& out, std::ostream& err,
          bool showProgress = false, const std::atomic<bool>* cancel = nullptr);
-} // namespace OlvexRender
+}   // namespace OlvexRender

@@ -11,7 +11,7 @@
 
 namespace
 {
-std::atomic<bool> interrupted{false};
+std::atomic<bool> interrupted { false };
 
 extern "C" void onInterrupt (int)
 {
@@ -23,7 +23,7 @@ extern "C" void onInterrupt (int)
         ::_exit (OlvexRender::exitCancelled);
     }
 }
-} // namespace
+}   // namespace
 
 int main (int argc, char* argv[])
 {
@@ -34,7 +34,7 @@ int main (int argc, char* argv[])
     struct sigaction action = {};
     action.sa_handler = onInterrupt;
     sigemptyset (&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (int signal : { SIGINT, SIGTERM, SIGHUP })
         sigaction (signal, &action, nullptr);
 
     // A closed pipe on stdout (olvex-render ... | head) fails the writes instead of killing the

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-EditableValueLabel::EditableValueLabel()
-    : juce::Label ({}, {})
+EditableValueLabel::EditableValueLabel() :
+    juce::Label ({}, {})
 {
 }
 
@@ -18,11 +18,11 @@ EditableValueLabel::~EditableValueLabel()
 std::optional<double> EditableValueLabel::readNumber (const juce::String& typed)
 {
     auto p = typed.getCharPointer();
-    while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
+    while (! p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
         ++p;
 
     std::string number;
-    if (*p == '+' || *p == '-' || *p == 0x2212) // a typographic minus reads as '-'
+    if (*p == '+' || *p == '-' || *p == 0x2212)   // a typographic minus reads as '-'
         number += (p.getAndAdvance() == '+') ? '+' : '-';
 
     int digits = 0;
@@ -62,7 +62,7 @@ std::optional<double> EditableValueLabel::readNumber (const juce::String& typed)
     }
 
     const double value = std::strtod (number.c_str(), nullptr);
-    if (!std::isfinite (value))
+    if (! std::isfinite (value))
         return std::nullopt;
 
     return value;
@@ -102,9 +102,9 @@ void EditableValueLabel::editorShown (juce::TextEditor* field)
 }
 
 //==============================================================================
-EditableValueLabel::TabAwareEditor::TabAwareEditor (EditableValueLabel& o)
-    : juce::TextEditor (juce::String())
-    , owner (o)
+EditableValueLabel::TabAwareEditor::TabAwareEditor (EditableValueLabel& o) :
+    juce::TextEditor (juce::String()),
+    owner (o)
 {
 }
 
@@ -140,13 +140,13 @@ namespace
 class ValueFieldAccessibilityHandler : public juce::AccessibilityHandler
 {
 public:
-    explicit ValueFieldAccessibilityHandler (EditableValueLabel& l)
-        : juce::AccessibilityHandler (l, juce::AccessibilityRole::editableText,
-                                      juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
-                                                                              [&l]
-                                                                              { l.showEditor(); }),
-                                      {std::make_unique<ValueInterface> (l)})
-        , label (l)
+    explicit ValueFieldAccessibilityHandler (EditableValueLabel& l) :
+        juce::AccessibilityHandler (l, juce::AccessibilityRole::editableText,
+                                    juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
+                                                                            [&l]
+                                                                            { l.showEditor(); }),
+                                    { std::make_unique<ValueInterface> (l) }),
+        label (l)
     {
     }
 
@@ -157,12 +157,12 @@ private:
     class ValueInterface : public juce::AccessibilityTextValueInterface
     {
     public:
-        explicit ValueInterface (EditableValueLabel& l)
-            : label (l)
+        explicit ValueInterface (EditableValueLabel& l) :
+            label (l)
         {
         }
 
-        bool isReadOnly() const override { return !label.isEnabled(); }
+        bool isReadOnly() const override { return ! label.isEnabled(); }
         juce::String getCurrentValueAsString() const override { return label.getText(); }
         void setValueAsString (const juce::String& newValue) override { label.setText (newValue, juce::sendNotificationSync); }
 
@@ -172,7 +172,7 @@ private:
 
     EditableValueLabel& label;
 };
-} // namespace
+}   // namespace
 
 std::unique_ptr<juce::AccessibilityHandler> EditableValueLabel::createAccessibilityHandler()
 {

@@ -8,7 +8,7 @@ namespace
     {
         return theme.getType() == PhosphorThemeType::P1Green;
     }
-} // namespace
+}   // namespace
 
 void drawComposureIcon (juce::Graphics& g, juce::Rectangle<float> area, PhosphorTheme& theme)
 {
@@ -35,7 +35,7 @@ void drawGripIcon (juce::Graphics& g, juce::Rectangle<float> area, PhosphorTheme
     const float ux = area.getWidth() / 16.0f, uy = area.getHeight() / 11.0f;
 
     g.setColour (juce::Colour (isGreen (theme) ? 0xFF8FE08Fu : 0xFFEFC88Du));
-    for (const auto& bar : {juce::Rectangle<float> (2, 0, 2, 8), juce::Rectangle<float> (7, 0, 2, 10), juce::Rectangle<float> (12, 0, 2, 6)})
+    for (const auto& bar : { juce::Rectangle<float> (2, 0, 2, 8), juce::Rectangle<float> (7, 0, 2, 10), juce::Rectangle<float> (12, 0, 2, 6) })
         g.fillRect (area.getX() + bar.getX() * ux, area.getY() + bar.getY() * uy, bar.getWidth() * ux, bar.getHeight() * uy);
 }
-} // namespace KnobIcons
+}   // namespace KnobIcons

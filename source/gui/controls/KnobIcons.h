@@ -9,4 +9,4 @@ namespace KnobIcons
 void drawComposureIcon (juce::Graphics&, juce::Rectangle<float> area, PhosphorTheme&);
 /** Three fingers of different lengths: GRIP. */
 void drawGripIcon (juce::Graphics&, juce::Rectangle<float> area, PhosphorTheme&);
-} // namespace KnobIcons
+}   // namespace KnobIcons

@@ -6,12 +6,12 @@
 
 PhosphorKnob::PhosphorKnob (PhosphorTheme& t, juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterId,
                             const juce::String& titleText, const juce::String& unitsText, const juce::String& help,
-                            IconDrawer iconDrawer)
-    : theme (t)
-    , title (titleText)
-    , units (unitsText)
-    , helpText (help)
-    , drawIcon (std::move (iconDrawer))
+                            IconDrawer iconDrawer) :
+    theme (t),
+    title (titleText),
+    units (unitsText),
+    helpText (help),
+    drawIcon (std::move (iconDrawer))
 {
     theme.addListener (this);
 
@@ -59,7 +59,7 @@ PhosphorKnob::PhosphorKnob (PhosphorTheme& t, juce::AudioProcessorValueTreeState
     setHelpText (helpText);
     slider.setTitle (title);
     slider.setHelpText (helpText);
-    slider.setTooltip (helpText); // what the slider's accessibility handler reports as help
+    slider.setTooltip (helpText);   // what the slider's accessibility handler reports as help
     valueLabel.setTitle (title);
     valueLabel.setHelpText (helpText);
 }
@@ -81,7 +81,7 @@ juce::String PhosphorKnob::formatValue (double v) const
 {
     if (units == " dB")
     {
-        const double tenths = std::round (v * 10.0) / 10.0 + 0.0; // + 0.0 turns -0 into 0
+        const double tenths = std::round (v * 10.0) / 10.0 + 0.0;   // + 0.0 turns -0 into 0
         return (tenths > 0.0 ? "+" : "") + juce::String (tenths, 1) + units;
     }
 
@@ -184,9 +184,9 @@ void PhosphorKnob::paint (juce::Graphics& g)
     g.setColour (theme.getColour (0.3f));
     g.setFont (theme.getFont (10.0f));
 
-    if (!drawIcon)
+    if (! drawIcon)
     {
-        drawSpacedTitle (g, title, {0.0f, top, (float) w, ch});
+        drawSpacedTitle (g, title, { 0.0f, top, (float) w, ch });
         return;
     }
 
@@ -194,9 +194,9 @@ void PhosphorKnob::paint (juce::Graphics& g)
     const float i = ch;
     const float x0 = ((float) w - (i + 4.0f + T)) * 0.5f;
 
-    drawIcon (g, {x0, top, i, i}, theme);
+    drawIcon (g, { x0, top, i, i }, theme);
     g.setColour (theme.getColour (0.3f));
-    drawSpacedTitle (g, title, {(float) juce::roundToInt (x0 + i + 4.0f), top, std::ceil (T), ch});
+    drawSpacedTitle (g, title, { (float) juce::roundToInt (x0 + i + 4.0f), top, std::ceil (T), ch });
 }
 
 //==============================================================================
@@ -219,7 +219,7 @@ void ForesightKnob::setHostTempo (double bpm)
 {
     if (bpm > 0.0 && std::isfinite (bpm))
     {
-        if (!hasSuggestion || bpm != suggestion)
+        if (! hasSuggestion || bpm != suggestion)
         {
             suggestion = bpm;
             hasSuggestion = true;
@@ -238,7 +238,7 @@ void ForesightKnob::paint (juce::Graphics& g)
 {
     PhosphorKnob::paint (g);
 
-    if (!hasSuggestion || !(suggestion > 0.0) || !std::isfinite (suggestion))
+    if (! hasSuggestion || ! (suggestion > 0.0) || ! std::isfinite (suggestion))
         return;
 
     const auto dial = slider.getBounds().toFloat();
@@ -261,5 +261,5 @@ void ForesightKnob::paint (juce::Graphics& g)
     const auto along = [&] (float radius)
     { return centre + juce::Point<float> (radius * std::sin (a), -radius * std::cos (a)); };
     g.setColour (theme.getColour (0.7f));
-    g.drawLine ({along (r), along (r + 7.0f)}, 2.0f);
+    g.drawLine ({ along (r), along (r + 7.0f) }, 2.0f);
 }

@@ -8,8 +8,8 @@
 class TrimKnobLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    explicit TrimKnobLookAndFeel (PhosphorTheme& t)
-        : theme (&t)
+    explicit TrimKnobLookAndFeel (PhosphorTheme& t) :
+        theme (&t)
     {
     }
 

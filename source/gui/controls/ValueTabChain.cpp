@@ -21,7 +21,7 @@ void ValueTabChain::goTo (int index)
 
     if (index >= n || index < 0)
     {
-        if (!wrap)
+        if (! wrap)
             return;
         index = index >= n ? 0 : n - 1;
     }
