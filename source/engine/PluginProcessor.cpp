@@ -7,9 +7,8 @@
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
 #include "PluginState.h"
+#include "StartupState.h"
 #include "gui/PluginEditor.h"
-#include "presets/DefaultPreset.h"
-#include "presets/PresetLocations.h"
 
 namespace
 {
@@ -37,8 +36,9 @@ PluginProcessor::PluginProcessor() :
 
     // A fresh instance starts from the user's Default preset; under AAX the editor does this when
     // it is first opened.
-    if (wrapperType != wrapperType_AAX && PresetLocations::startsFromDefaultPreset())
-        DefaultPreset::ensure (PresetLocations::presetsRoot(), *this);
+    if (wrapperType != wrapperType_AAX)
+        if (auto loadStartupState = StartupState::getLoader())
+            loadStartupState (*this);
 
     setProcessingPrecision (doublePrecision);
     versionString = OLVEX_VERSION_STRING;

@@ -2,9 +2,11 @@
 
 #include "FileSafety.h"
 #include "PresetFile.h"
+#include "PresetLocations.h"
 #include "engine/ParameterIds.h"
 #include "engine/PluginProcessor.h"
 #include "engine/PluginState.h"
+#include "engine/StartupState.h"
 
 namespace DefaultPreset
 {
@@ -33,6 +35,16 @@ namespace
         const auto read = PresetFile::read (file);
         return read.ok() && PluginState::restore (processor.getParameterTree(), read.data.getData(), (int) read.data.getSize());
     }
+
+    void startFromTheDefaultPreset (PluginProcessor& processor)
+    {
+        if (PresetLocations::startsFromDefaultPreset())
+            ensure (PresetLocations::presetsRoot(), processor);
+    }
+
+    // Every processor made in this binary starts from the user's Default preset: registered when
+    // the library is loaded, before any host can make one.
+    [[maybe_unused]] const bool startsFromTheDefaultPreset = (StartupState::setLoader (&startFromTheDefaultPreset), true);
 }   // namespace
 
 juce::Array<juce::File> findInRoot (const juce::File& root)

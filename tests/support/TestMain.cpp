@@ -24,6 +24,11 @@ int main (int argc, char** argv)
     PresetLocations::setRootOverride (home.getChildFile ("Presets"));
     PresetLocations::setStartFromDefaultPreset (false);
 
+    // With DISPLAY unset JUCE opens ":0"; a server that someone else runs there (and closes) must
+    // not become this run's display. A display number no server uses keeps the run headless.
+    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        ::setenv ("DISPLAY", ":65535", 1);
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
