@@ -1,6 +1,7 @@
 // The renderer and the preset library: presets by their library name, the library listing, and
 // the built tool ignoring the user's own Default preset.
 #include "presets/PresetTestRig.h"
+#include "ToolRun.h"
 
 #include "RenderTool.h"
 #include "presets/PresetLocations.h"
@@ -11,22 +12,6 @@ using namespace PresetTestRig;
 
 namespace
 {
-struct ToolRun
-{
-    int status = -1;
-    std::string out, err;
-};
-
-ToolRun runInProcess (const juce::StringArray& args)
-{
-    std::ostringstream out, err;
-    ToolRun r;
-    r.status = OlvexRender::run (args, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
-
 /** A library in a temporary folder that the renderer uses while this exists. */
 struct RenderLibrary
 {
@@ -78,7 +63,7 @@ TEST (RenderPresetLibrary, PresetsByLibraryName)
     for (const auto* name : { "Mastering/Loud", "Mastering/Loud.T73Preset" })
     {
         saved.deleteFile();
-        const auto r = runInProcess ({ "--preset", name, "--save-preset", saved.getFullPathName() });
+        const auto r = runTool ({ "--preset", name, "--save-preset", saved.getFullPathName() });
         EXPECT_EQ (r.status, 0) << r.err;
         EXPECT_FLOAT_EQ (lib.savedGain (saved), 2.5f) << name;
     }
@@ -98,7 +83,7 @@ TEST (RenderPresetLibrary, PresetsByLibraryName)
 
     for (const auto& c : cases)
     {
-        const auto r = runInProcess ({ "--preset", c.name, "--save-preset", saved.getFullPathName() });
+        const auto r = runTool ({ "--preset", c.name, "--save-preset", saved.getFullPathName() });
         EXPECT_EQ (r.status, 2) << c.name;
         EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE (r.err.find (c.expected), std::string::npos) << c.name << ": " << r.err;
@@ -108,14 +93,14 @@ TEST (RenderPresetLibrary, PresetsByLibraryName)
     // A FIFO given by path is refused without blocking.
     const auto fifo = lib.temp.folder.getChildFile ("Pipe.T73Preset");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
-    const auto r = runInProcess ({ "--preset", fifo.getFullPathName(), "--save-preset", saved.getFullPathName() });
+    const auto r = runTool ({ "--preset", fifo.getFullPathName(), "--save-preset", saved.getFullPathName() });
     EXPECT_NE (r.err.find ("is a FIFO, not a preset file"), std::string::npos) << r.err;
 }
 
 TEST (RenderPresetLibrary, ListsTheLibraryWithFavourites)
 {
     RenderLibrary lib;
-    const auto r = runInProcess ({ "--list-presets" });
+    const auto r = runTool ({ "--list-presets" });
     EXPECT_EQ (r.status, 0);
     EXPECT_EQ (r.out, lib.root.getFullPathName().toStdString() + "\n"
                                                                  "  Mastering/\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioFileIO.h"
+#include "ToolRun.h"
 #include "ChannelMapping.h"
 #include "FileRenderer.h"
 #include "RenderTool.h"
@@ -23,22 +24,6 @@ using Set = juce::AudioChannelSet;
 
 namespace
 {
-struct ToolRun
-{
-    int status = -1;
-    std::string out, err;
-};
-
-ToolRun runTool (const juce::StringArray& args)
-{
-    std::ostringstream out, err;
-    ToolRun r;
-    r.status = OlvexRender::run (args, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
-
 int countLines (const std::string& text)
 {
     return (int) std::count (text.begin(), text.end(), '\n');
