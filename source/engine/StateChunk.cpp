@@ -1,5 +1,7 @@
 #include "StateChunk.h"
 
+#include <cstring>
+
 #include <cmath>
 #include <limits>
 
@@ -340,6 +342,36 @@ std::unique_ptr<juce::XmlElement> parseXml (const void* data, int sizeInBytes)
     return juce::parseXML (text);
 }
 
+namespace
+{
+    /** The characters JUCE's XML writer puts into an attribute value as they are; every other one
+        becomes a reference ("&amp;", "&#13;", "&#233;"). */
+    bool writtenAsItIs (juce::juce_wchar c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || (c < 128 && c > 0 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr);
+    }
+
+    bool writesWithinReferenceCap (const juce::ValueTree& tree)
+    {
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto value = tree.getProperty (tree.getPropertyName (i)).toString();
+            int references = 0;
+
+            for (auto p = value.getCharPointer(); ! p.isEmpty();)
+                if (! writtenAsItIs (p.getAndAdvance()) && ++references > maxReferencesPerValue)
+                    return false;
+        }
+
+        for (const auto& child : tree)
+            if (! writesWithinReferenceCap (child))
+                return false;
+
+        return true;
+    }
+}   // namespace
+
 juce::ValueTree sanitise (const juce::XmlElement& xml, const juce::Identifier& stateType,
                           const std::vector<ParameterSpec>& parameters)
 {
@@ -396,7 +428,12 @@ juce::ValueTree read (const void* data, int sizeInBytes, const juce::Identifier&
                       const std::vector<ParameterSpec>& parameters)
 {
     if (auto xml = parseXml (data, sizeInBytes))
-        return sanitise (*xml, stateType, parameters);
+    {
+        // What is accepted must also save and read back: a value that the writer would turn into
+        // more references than a value may hold (raw line breaks, non-ASCII text) is refused here.
+        if (auto tree = sanitise (*xml, stateType, parameters); tree.isValid() && writesWithinReferenceCap (tree))
+            return tree;
+    }
 
     return {};
 }

@@ -138,6 +138,32 @@ TEST (StateChunkReading, RepeatedReferencesReadInLinearTime)
     EXPECT_EQ (xml->getChildByName ("EXTRA")->getStringAttribute ("value"), "Rock & Roll <3>");
 }
 
+TEST (StateChunkReading, WhatIsAcceptedSavesAndReadsBack)
+{
+    // The writer turns every raw line break and every non-ASCII character of a value into a
+    // reference; a value that would need more of them than a value may hold is refused on reading,
+    // so that no accepted state saves into a chunk that cannot be read again.
+    const auto head = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<T73Olvex><EXTRA id=\"x\" value=\"");
+    const auto tail = juce::String ("\"/></T73Olvex>");
+    auto readBack = [] (const juce::ValueTree& tree)
+    {
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), chunk);
+        return StateChunk::read (chunk.getData(), (int) chunk.getSize(), "T73Olvex", {});
+    };
+
+    const auto breaks = chunkOfText (head + juce::String::repeatedString ("\r", 300) + tail);
+    EXPECT_FALSE (StateChunk::read (breaks.getData(), (int) breaks.getSize(), "T73Olvex", {}).isValid());
+
+    const auto japanese = juce::String::fromUTF8 ("\xe3\x83\x9e\xe3\x82\xb9\xe3\x82\xbf\xe3\x83\xaa\xe3\x83\xb3\xe3\x82\xb0");
+    const auto name = chunkOfText (head + japanese + tail);
+    const auto tree = StateChunk::read (name.getData(), (int) name.getSize(), "T73Olvex", {});
+    ASSERT_TRUE (tree.isValid());
+    const auto again = readBack (tree);
+    ASSERT_TRUE (again.isValid());
+    EXPECT_EQ (again.getChildWithProperty ("id", "x").getProperty ("value").toString(), japanese);
+}
+
 TEST (StateChunkReading, ChunkCutShortAnywhereIsRefused)
 {
     PluginProcessor processor;
