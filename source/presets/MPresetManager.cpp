@@ -73,6 +73,21 @@ juce::String leafName (PluginProcessor& processor)
 {
     return PresetNames::displayNameFor (processor.getExtraPropertyValue ("EXTRA", ExtraIds::presetName).toString());
 }
+
+/** The ✔ and ✘ buttons that the inline panels share. */
+void addConfirmAndCancel (juce::Component& panel, LAFs::ButtonLAF& confirmLAF, juce::ToggleButton& confirmButton,
+                          LAFs::ButtonLAF& cancelLAF, juce::ToggleButton& cancelButton)
+{
+    for (auto [laf, button, text, tip] : { std::make_tuple (&confirmLAF, &confirmButton, "\xe2\x9c\x94", "Save"),
+                                           std::make_tuple (&cancelLAF, &cancelButton, "\xe2\x9c\x98", "Cancel") })
+    {
+        button->setButtonText (juce::String (juce::CharPointer_UTF8 (text)));
+        button->setTooltip (tip);
+        button->setClickingTogglesState (true);
+        laf->attachTo (*button);
+        panel.addAndMakeVisible (*button);
+    }
+}
 }   // namespace
 
 MPresetManager::MPresetManager (PluginProcessor& p) :
@@ -969,15 +984,7 @@ void MPresetManager::resized()
 //==============================================================================
 MPresetManager::WarningInlinePanel::WarningInlinePanel()
 {
-    for (auto [laf, button, text, tip] : { std::make_tuple (&confirmLAF, &confirmButton, "\xe2\x9c\x94", "Save"),
-                                           std::make_tuple (&cancelLAF, &cancelButton, "\xe2\x9c\x98", "Cancel") })
-    {
-        button->setButtonText (juce::String (juce::CharPointer_UTF8 (text)));
-        button->setTooltip (tip);
-        button->setClickingTogglesState (true);
-        laf->attachTo (*button);
-        addAndMakeVisible (*button);
-    }
+    addConfirmAndCancel (*this, confirmLAF, confirmButton, cancelLAF, cancelButton);
 
     confirmButton.onClick = [this]
     { if (onConfirm) onConfirm(); };
@@ -1056,15 +1063,7 @@ MPresetManager::SaveAsInlinePanel::SaveAsInlinePanel (TreeEditorLAF& fieldLookAn
     { if (onCancel) onCancel(); };
     addAndMakeVisible (field);
 
-    for (auto [laf, button, text, tip] : { std::make_tuple (&confirmLAF, &confirmButton, "\xe2\x9c\x94", "Save"),
-                                           std::make_tuple (&cancelLAF, &cancelButton, "\xe2\x9c\x98", "Cancel") })
-    {
-        button->setButtonText (juce::String (juce::CharPointer_UTF8 (text)));
-        button->setTooltip (tip);
-        button->setClickingTogglesState (true);
-        laf->attachTo (*button);
-        addAndMakeVisible (*button);
-    }
+    addConfirmAndCancel (*this, confirmLAF, confirmButton, cancelLAF, cancelButton);
 
     confirmButton.onClick = [this]
     { if (onCommit) onCommit (field.getText()); };
