@@ -1,8 +1,10 @@
 # Loads the built VST3 and LV2 bundles through hosting code the project did not write: JUCE's own
 # plug-in hosting (a separate executable, so the plug-in itself carries no hosting code) and
 # Debian's lilv tools.
+find_package (X11 REQUIRED)
+
 juce_add_console_app (olvex_host_tests PRODUCT_NAME "olvex_host_tests")
-target_sources (olvex_host_tests PRIVATE tests/host/HostLoadTest.cpp)
+target_sources (olvex_host_tests PRIVATE tests/host/HostLoadTest.cpp tests/host/HostXErrors.cpp)
 target_compile_definitions (olvex_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1
@@ -13,7 +15,8 @@ target_compile_definitions (olvex_host_tests PRIVATE
 target_link_libraries (olvex_host_tests PRIVATE
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
-    GTest::gtest)
+    GTest::gtest
+    X11::X11)
 
 add_dependencies (olvex_host_tests T73Olvex_VST3 T73Olvex_LV2)
 
@@ -36,7 +39,6 @@ set_tests_properties (HostLoad.LilvListsLv2Bundle PROPERTIES TIMEOUT 120
 # The editor in real windows: an X server (Xvfb) with a window manager, started around each run by
 # tests/host/with-display.sh. The same executable writes the screenshots (scripts/screenshots.sh)
 # and measures the editor's cost (--measure).
-find_package (X11 REQUIRED)
 add_executable (olvex_editor_window
     tests/host/EditorWindowMain.cpp
     tests/host/EditorWindowTest.cpp

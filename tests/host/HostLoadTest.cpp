@@ -1,5 +1,7 @@
 // Loads the built plug-in bundles with JUCE's own hosting code, as a DAW would: the plug-in must
 // load, report its latency and parameters, process audio and round-trip its state.
+#include "HostXErrors.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -251,17 +253,45 @@ private:
     std::thread thread;
 };
 
+/** The host's window around an editor. It opens at the editor's size; after that the window
+    manager's size stands and the editor keeps its own size inside it, as a DAW's plug-in window
+    does. A window that refits itself to the editor on every change fights a manager that imposes
+    a size (matchbox gives every window the whole screen): the manager enlarges the window, the
+    editor follows and stops at its limits, the window shrinks to fit, the manager enlarges it
+    again, thousands of times a second, and the host stalls in that exchange. */
 struct PluginWindow : juce::DocumentWindow
 {
     explicit PluginWindow (juce::AudioProcessorEditor* editor) :
         juce::DocumentWindow ("T73 Olvex", juce::Colours::black, juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar (true);
-        setContentOwned (editor, true);
+        const auto editorSize = editor->getBounds();
+        setContentOwned (editor, false);
+        setContentComponentSize (editorSize.getWidth(), editorSize.getHeight());
         setTopLeftPosition (60, 60);
         setVisible (true);
     }
     void closeButtonPressed() override {}
+};
+
+/** Counts the size changes of a component it must not outlive. */
+struct ResizeCounter : juce::ComponentListener
+{
+    explicit ResizeCounter (juce::Component& c) :
+        component (c)
+    {
+        component.addComponentListener (this);
+    }
+    ~ResizeCounter() override { component.removeComponentListener (this); }
+
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (wasResized)
+            ++count;
+    }
+
+    juce::Component& component;
+    int count = 0;
 };
 
 void pump (int ms)
@@ -291,6 +321,7 @@ void openAndCloseEditors (juce::AudioPluginInstance& plugin, bool hostResizes)
         }
         {
             PluginWindow window (editor);
+            const ResizeCounter editorResizes (*editor);
             pump (cycle == 1 ? 500 : 100);
             EXPECT_TRUE (editor->isShowing()) << cycle;
 
@@ -308,6 +339,10 @@ void openAndCloseEditors (juce::AudioPluginInstance& plugin, bool hostResizes)
                 }
             }
 
+            // Each request settles in a few steps; a host and an editor that keep answering each
+            // other's size changes never do.
+            EXPECT_LT (editorResizes.count, 100) << cycle;
+
             // JUCE 7.0.5's XEmbed host code answers a ConfigureNotify with an asynchronous call
             // that holds a plain pointer to itself; let those calls run before the window goes.
             window.setVisible (false);
@@ -319,6 +354,8 @@ void openAndCloseEditors (juce::AudioPluginInstance& plugin, bool hostResizes)
 
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
     EXPECT_GT (audio.blocks.load(), 20);
+    for (const auto& error : HostXErrors::seen())
+        std::cout << "X error, passed over: " << error << "\n";
 }
 }   // namespace
 
@@ -350,6 +387,7 @@ int main (int argc, char** argv)
     vst3Path = argv[1];
     lv2Path = argv[2];
 
+    HostXErrors::installForProcess();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
