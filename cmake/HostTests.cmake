@@ -59,8 +59,7 @@ add_test (NAME EditorWindow.RealWindowsUnderXvfb
                   --snapshots "${CMAKE_BINARY_DIR}/gui-snapshots")
 set_tests_properties (EditorWindow.RealWindowsUnderXvfb PROPERTIES TIMEOUT 150 RUN_SERIAL TRUE LABELS window)
 
-# One process per format: JUCE 7.0.5's XEmbed host code can leave the next format's window an
-# X error after the first has closed its windows, which would end the process.
+# One process (and one X server) per format, so each format's window case stands and retries alone.
 foreach (format Vst3 Lv2)
     add_test (NAME HostLoad.EditorInJuce${format}HostUnderXvfb
               COMMAND ${OLVEX_WITH_DISPLAY} $<TARGET_FILE:olvex_host_tests>

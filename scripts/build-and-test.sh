@@ -16,16 +16,9 @@ cmake --build build -j"$(nproc)"
 
 (cd build && ctest --output-on-failure --timeout 900 -j"$(nproc)" -LE window)
 
-# The editor in real windows (Xvfb + window manager), in the Standalone app and in JUCE's LV2 host;
-# a failing one gets up to two more runs.
-(cd build && ctest --output-on-failure -L window -E EditorInJuceVst3 --repeat until-pass:3)
-
-# The editor in JUCE's VST3 host: JUCE 7.0.5's XEmbed host code now and then queries a plug-in
-# window that is already gone, which ends or stalls the host process. A known, open fault: reported
-# here loudly, not yet allowed to fail the run.
-if ! (cd build && ctest --output-on-failure -R EditorInJuceVst3 --timeout 150 --repeat until-pass:2); then
-    echo "KNOWN FAULT: the editor test in JUCE's VST3 host failed (X error or stall in the host's XEmbed code)"
-fi
+# The editor in real windows (Xvfb + window manager), in the Standalone app and in JUCE's VST3 and
+# LV2 hosts; a failing one gets up to two more runs.
+(cd build && ctest --output-on-failure -L window --repeat until-pass:3)
 
 for job in scripts/run-window-tests.sh scripts/run-core-variants.sh scripts/run-asan.sh scripts/run-fuzz.sh scripts/run-tsan.sh; do
     if [ -f "$job" ]; then
