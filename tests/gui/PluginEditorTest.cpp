@@ -195,6 +195,30 @@ TEST_F (EditorTest, AStored51ReferenceIsTakenUpAgainFromARestoredState)
     EXPECT_FALSE (fresh->getMeterReference51());
 }
 
+TEST_F (EditorTest, EveryOpeningDrawsWithTheSameTypefaces)
+{
+    // Each typeface holds its own copies of the font files, and the framework's caches keep the
+    // ones drawn with for a while: new ones at every opening would pile up there.
+    auto processor = ProcessorHarness::make();
+    const auto typefaces = [&processor]
+    {
+        auto editor = openEditor (*processor);
+        auto& theme = editor->getTheme();
+        std::vector<juce::Typeface::Ptr> faces;   // held, so that no new one can take an old one's address
+        for (const auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
+        {
+            theme.setType (type);
+            faces.push_back (theme.getTypeface());
+        }
+        return faces;
+    };
+
+    const auto first = typefaces(), second = typefaces();
+    ASSERT_NE (first[0], nullptr);
+    EXPECT_NE (first[0], first[1]);
+    EXPECT_EQ (second, first);
+}
+
 TEST_F (EditorTest, TheLoudnessPanelFitsInTheMeteringRowOnEveryLayoutAndReference)
 {
     for (const auto& layout : BusLayouts::all())

@@ -4,12 +4,14 @@
 #include "DemoPlayer.h"
 #include "EditorWindowSupport.h"
 #include "ScreenGrab.h"
+#include "support/GuiTestRig.h"
 
 #include "engine/PluginProcessor.h"
 #include "gui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <malloc.h>
 
 using namespace EditorWindowSupport;
@@ -66,12 +68,14 @@ TEST (EditorWindow, OpensResizesAndClosesTwentyTimesWhileAudioPlays)
             heapAfterFirst = mallinfo2().uordblks;
     }
 
-    // Closing leaves no window behind. The heap keeps about half a megabyte per opening for a
-    // while and gives it back in bulk every dozen or so openings (measured over 45); a leak of
-    // an editor's worth (its components, its snapshot images) per opening would pass the bound.
+    // Closing leaves no window behind, and the heap stays where the first opening left it. With
+    // the typefaces shared by every opening it grows by about 60 kB over these 19 openings (and
+    // by 0.14 MB over 45: olvex_editor_window --heap 45); before, each opening kept about 0.5 MB.
+    // A leak of 60 kB per opening fails.
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), topLevelsBefore);
     const auto growth = (long long) mallinfo2().uordblks - (long long) heapAfterFirst;
-    EXPECT_LT (growth, 12 << 20) << "heap grew by " << growth << " bytes over 19 openings";
+    std::cout << "heap growth over openings 2 to 20: " << growth << " bytes\n";
+    EXPECT_LT (growth, 1 << 20) << "heap grew by " << growth << " bytes over 19 openings";
     EXPECT_GT (player.blocksPlayed(), 100);
 }
 
