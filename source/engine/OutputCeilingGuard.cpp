@@ -3,39 +3,61 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
+
+#include "dsp/InstructionSets.h"
+#include "dsp/SimdVector.h"
 
 namespace
 {
-/** sum of a[i] b[i] over n values, four sums apart so the loop vectorises without reordering
-    a single sum. */
+/** sum of a[i] b[i] over n values, as eight sums a lane apart so that the loop vectorises
+    without reordering any single sum. */
+OLVEX_VECTOR_CLONES
 double dot (const double* a, const double* b, int n) noexcept
 {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    constexpr int lanes = 8;
+    double sums[lanes] = {};
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
-    }
+    for (; i + lanes <= n; i += lanes)
+        for (int l = 0; l < lanes; ++l)
+            sums[l] += a[i + l] * b[i + l];
     for (; i < n; ++i)
-        s0 += a[i] * b[i];
-    return (s0 + s1) + (s2 + s3);
+        sums[0] += a[i] * b[i];
+    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
 }
 
-/** max |x[i]| over n values, as eight running maxima so that the loop vectorises. */
-double largestMagnitude (const double* x, int n) noexcept
+/** The first index i in [from, to) with |x[i]| > level, or `to` if there is none. Runs of 32
+    samples are tested at once (the largest of four vectors against the level); only a run that
+    holds one is searched sample by sample. */
+OLVEX_VECTOR_CLONES
+int firstAbove (const double* x, int from, int to, double level) noexcept
 {
-    double lane[8] = {};
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int l = 0; l < 8; ++l)
-            lane[l] = std::max (lane[l], std::abs (x[i + l]));
-    for (; i < n; ++i)
-        lane[0] = std::max (lane[0], std::abs (x[i]));
-    return std::max (std::max (std::max (lane[0], lane[1]), std::max (lane[2], lane[3])),
-                     std::max (std::max (lane[4], lane[5]), std::max (lane[6], lane[7])));
+    int i = from;
+#if OLVEX_VECTOR_EXTENSIONS
+    using SimdVector::Vec8;
+    for (; i + 32 <= to; i += 32)
+    {
+        Vec8 largest {};
+        for (int v = 0; v < 4; ++v)
+        {
+            Vec8 x8;
+            std::memcpy (&x8, x + i + 8 * v, sizeof (x8));
+            const Vec8 magnitude = x8 < 0.0 ? -x8 : x8;
+            largest = magnitude > largest ? magnitude : largest;
+        }
+        double lanes[8];
+        std::memcpy (lanes, &largest, sizeof (lanes));
+        int any = 0;
+        for (const double v : lanes)
+            any |= v > level ? 1 : 0;
+        if (any != 0)
+            break;
+    }
+#endif
+    for (; i < to; ++i)
+        if (std::abs (x[i]) > level)
+            return i;
+    return to;
 }
 
 // Where a candidate's coarse estimates (a quarter sample apart) come this close to C, the 8x
@@ -126,17 +148,15 @@ int OutputCeilingGuard::findPeaks (const double* block8x, const double* past, co
 
     for (int j = from; j < to; ++j)
     {
-        // Runs of quiet samples are passed over eight at a time.
-        if (j + 8 <= to && std::abs (j > 0 ? output[j - 1] : previousOutput) <= candidate && largestMagnitude (output + j, 8) <= candidate)
-        {
-            j += 7;
-            continue;
-        }
-
-        const double here = std::abs (output[j]);
+        // Sample j is a candidate when it or the sample before it is near C: quiet runs are
+        // passed over by the vectorised search.
         const double before = std::abs (j > 0 ? output[j - 1] : previousOutput);
-        if (std::max (here, before) <= candidate)
-            continue;
+        if (before <= candidate)
+        {
+            j = firstAbove (output, j, to, candidate);
+            if (j == to)
+                break;
+        }
 
         // Sample j sits at 8x position 8j + 7; the gap before it holds positions 8j .. 8j + 6.
         int bestAt = 8 * j + 7;
@@ -248,7 +268,7 @@ void OutputCeilingGuard::downsampleChannel (Oversampler& oversampler, int channe
         to = std::min (n, (touched.last + historyLength) / Oversampler::factor + 2);
     }
 
-    if (largestMagnitude (output, n) > ceiling)
+    if (firstAbove (output, 0, n, ceiling) < n)
     {
         for (int j = 0; j < n; ++j)
         {
