@@ -26,31 +26,34 @@ double dot (const double* a, const double* b, int n) noexcept
     return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
 }
 
-/** The first index i in [from, to) with |x[i]| > level, or `to` if there is none. Runs of 32
-    samples are tested at once (the largest of four vectors against the level); only a run that
-    holds one is searched sample by sample. */
+/** The first index i in [from, to) with |x[i]| > level, or `to` if there is none. Runs of 64
+    samples are tested at once (their largest magnitude, by vector maxima and a shuffle tree,
+    against the level); only a run that holds one is searched sample by sample. */
 OLVEX_VECTOR_CLONES
 int firstAbove (const double* x, int from, int to, double level) noexcept
 {
     int i = from;
 #if OLVEX_VECTOR_EXTENSIONS
+    using SimdVector::Mask8;
     using SimdVector::Vec8;
-    for (; i + 32 <= to; i += 32)
+    constexpr int run = 64;
+    for (; i + run <= to; i += run)
     {
         Vec8 largest {};
-        for (int v = 0; v < 4; ++v)
+        for (int v = 0; v < run / 8; ++v)
         {
             Vec8 x8;
             std::memcpy (&x8, x + i + 8 * v, sizeof (x8));
             const Vec8 magnitude = x8 < 0.0 ? -x8 : x8;
             largest = magnitude > largest ? magnitude : largest;
         }
-        double lanes[8];
-        std::memcpy (lanes, &largest, sizeof (lanes));
-        int any = 0;
-        for (const double v : lanes)
-            any |= v > level ? 1 : 0;
-        if (any != 0)
+        Vec8 swapped = OLVEX_SHUFFLE (largest, largest, Mask8, 4, 5, 6, 7, 0, 1, 2, 3);
+        largest = swapped > largest ? swapped : largest;
+        swapped = OLVEX_SHUFFLE (largest, largest, Mask8, 2, 3, 0, 1, 6, 7, 4, 5);
+        largest = swapped > largest ? swapped : largest;
+        swapped = OLVEX_SHUFFLE (largest, largest, Mask8, 1, 0, 3, 2, 5, 4, 7, 6);
+        largest = swapped > largest ? swapped : largest;
+        if (largest[0] > level)
             break;
     }
 #endif
