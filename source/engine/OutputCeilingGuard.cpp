@@ -10,20 +10,25 @@
 
 namespace
 {
-/** sum of a[i] b[i] over n values, as eight sums a lane apart so that the loop vectorises
-    without reordering any single sum. */
+/** sum of a[i] b[i] over n values, as 32 sums a lane apart: the loop vectorises without
+    reordering any single sum, and four independent vectors of sums keep the multiply-adds from
+    waiting on each other. */
 OLVEX_VECTOR_CLONES
 double dot (const double* a, const double* b, int n) noexcept
 {
-    constexpr int lanes = 8;
+    constexpr int lanes = 32;
     double sums[lanes] = {};
     int i = 0;
     for (; i + lanes <= n; i += lanes)
         for (int l = 0; l < lanes; ++l)
             sums[l] += a[i + l] * b[i + l];
     for (; i < n; ++i)
-        sums[0] += a[i] * b[i];
-    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+        sums[i % lanes] += a[i] * b[i];
+
+    for (int width = lanes / 2; width > 0; width /= 2)
+        for (int l = 0; l < width; ++l)
+            sums[l] += sums[l + width];
+    return sums[0];
 }
 
 /** The first index i in [from, to) with |x[i]| > level, or `to` if there is none. Runs of 64
@@ -64,8 +69,8 @@ int firstAbove (const double* x, int from, int to, double level) noexcept
 }
 
 // Where a candidate's coarse estimates (a quarter sample apart) come this close to C, the 8x
-// positions between them are estimated too: between quarter-sample points a peak of content up
-// to 0.44 of the sample rate hides by at most about 0.5 dB.
+// positions either side of the largest are estimated too: between quarter-sample points a peak
+// of content up to 0.44 of the sample rate hides by at most about 0.5 dB.
 constexpr double refineRangeDb = 0.6;
 
 // The correction aims this far under C, so that overlapping dips settle in fewer passes.
@@ -178,9 +183,16 @@ int OutputCeilingGuard::findPeaks (const double* block8x, const double* past, co
         for (const int offset : { 1, 3, 5 })
             consider (8 * j + offset);
 
+        // Near C the gap is read at 8x around its largest point: the positions either side of
+        // it fill in the 8x grid there, the only place a peak of this band-limited signal
+        // can lie higher.
         if (std::abs (best) > refine)
-            for (const int offset : { 0, 2, 4, 6 })
-                consider (8 * j + offset);
+        {
+            const int around = bestAt;
+            for (const int p : { around - 1, around + 1 })
+                if (p >= 8 * j && p <= 8 * j + 6)
+                    consider (p);
+        }
 
         if (std::abs (best) > ceiling)
             peaks[(size_t) found++] = { bestAt, best };
