@@ -9,6 +9,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -96,6 +97,60 @@ void processBlockRealtime (benchmark::State& state, juce::AudioChannelSet layout
 }
 }
 
+/** The slowest block where the output guard works hardest: a full-scale square on all sixteen
+    channels of 9.1.6, driven 12 dB into Grip 0, so that nearly every block has overs to correct.
+    Reports the mean and the worst single block (after the first second) in microseconds, and
+    the worst block against the block's duration (the share of a real-time deadline it takes). */
+void worstBlockDenseFullScale (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    constexpr double sampleRate = 48000.0;
+
+    PreparedProcessor::Setup setup;
+    setup.layout = juce::AudioChannelSet::create9point1point6();
+    setup.sampleRate = sampleRate;
+    setup.blockSize = blockSize;
+    auto processor = PreparedProcessor::make (setup);
+    auto* gain = processor->getParameterTree().getParameter (ParameterIds::gain);
+    gain->setValueNotifyingHost (gain->convertTo0to1 (12.0f));
+    auto* grip = processor->getParameterTree().getParameter (ParameterIds::grip);
+    grip->setValueNotifyingHost (grip->convertTo0to1 (0.0f));
+
+    const int numChannels = setup.layout.size();
+    juce::AudioBuffer<double> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    long long sample = 0;
+    int blocks = 0;
+    double worst = 0.0, total = 0.0;
+    const int settling = (int) (sampleRate / blockSize);
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (ch, i, ((sample + i + 7 * ch) / 24) % 2 == 0 ? 1.0 : -1.0);   // 1 kHz
+        sample += blockSize;
+
+        const auto start = std::chrono::steady_clock::now();
+        processor->processBlock (block, midi);
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime (seconds);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+
+        if (++blocks > settling)
+        {
+            worst = std::max (worst, seconds);
+            total += seconds;
+        }
+    }
+
+    processor->releaseResources();
+    const int measured = std::max (1, blocks - settling);
+    state.counters["mean_us"] = 1.0e6 * total / measured;
+    state.counters["worst_us"] = 1.0e6 * worst;
+    state.counters["worst_of_deadline"] = worst / (blockSize / sampleRate);
+}
+
 BENCHMARK_CAPTURE (processBlockRealtime, Stereo_44k1, juce::AudioChannelSet::stereo(), 44100.0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlockRealtime, Stereo_48k, juce::AudioChannelSet::stereo(), 48000.0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlockRealtime, Stereo_96k, juce::AudioChannelSet::stereo(), 96000.0)->Unit (benchmark::kMicrosecond);
@@ -103,5 +158,7 @@ BENCHMARK_CAPTURE (processBlockRealtime, Surround5_1_48k, juce::AudioChannelSet:
 BENCHMARK_CAPTURE (processBlockRealtime, Immersive9_1_6_48k, juce::AudioChannelSet::create9point1point6(), 48000.0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlockRealtime, Stereo_48k_Grip0_Plus12, juce::AudioChannelSet::stereo(), 48000.0, 12.0f, 0.0f)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlockRealtime, Immersive9_1_6_48k_Grip0_Plus12, juce::AudioChannelSet::create9point1point6(), 48000.0, 12.0f, 0.0f)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (worstBlockDenseFullScale)->UseManualTime()->Iterations (4000)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -45,7 +45,9 @@ add_executable (olvex_editor_window
     tests/host/EditorWindowSupport.cpp
     tests/host/DemoPlayer.cpp
     tests/host/ScreenGrab.cpp
+    tests/support/GuiTestRig.cpp
     tools/olvex-render/DemoProgramme.cpp)
+target_compile_definitions (olvex_editor_window PRIVATE OLVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
 target_include_directories (olvex_editor_window PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}/tools/olvex-render")
 target_link_libraries (olvex_editor_window PRIVATE T73Olvex olvex_warnings GTest::gtest X11::X11)

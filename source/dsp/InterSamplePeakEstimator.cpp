@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
-#pragma GCC diagnostic ignored "-Wpsabi"   // the vector helpers are inlined: no ABI is crossed
+// GCC reports (-Wpsabi) each function that takes or returns a vector wider than the baseline
+// passes in registers. Every such function of this file is forced inline, so no call crosses an ABI.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -45,9 +48,9 @@ InterSamplePeakEstimator::InterSamplePeakEstimator()
 
     for (int k = 0; k < tapsPerPhase / 2; ++k)
     {
-        midTaps[(size_t) k] = phases[2][(size_t) k];
-        evenTaps[(size_t) k] = phases[1][(size_t) k] + phases[1][(size_t) (tapsPerPhase - 1 - k)];
-        oddTaps[(size_t) k] = phases[1][(size_t) k] - phases[1][(size_t) (tapsPerPhase - 1 - k)];
+        midTaps[(size_t) k] = (float) phases[2][(size_t) k];
+        evenTaps[(size_t) k] = (float) (phases[1][(size_t) k] + phases[1][(size_t) (tapsPerPhase - 1 - k)]);
+        oddTaps[(size_t) k] = (float) (phases[1][(size_t) k] - phases[1][(size_t) (tapsPerPhase - 1 - k)]);
     }
 }
 
@@ -56,140 +59,189 @@ void InterSamplePeakEstimator::prepare (int maximumBlockLength, int channels)
     assert (maximumBlockLength > 0 && channels > 0);
     maxBlock = maximumBlockLength;
     numChannels = channels;
-    past.assign ((size_t) numChannels * pastLength, 0.0);
+    past.assign ((size_t) numChannels * pastLength, 0.0f);
+    line.assign ((size_t) (maxBlock + pastLength), 0.0f);
 }
 
 void InterSamplePeakEstimator::reset() noexcept
 {
-    std::fill (past.begin(), past.end(), 0.0);
+    std::fill (past.begin(), past.end(), 0.0f);
 }
 
 namespace
 {
-/** max |x[i]| over n values, as eight running maxima so that the loop vectorises (a single
-    running maximum would be a serial chain of compares). */
-inline __attribute__ ((always_inline)) double largestMagnitude (const double* x, int n) noexcept
-{
-    constexpr int lanes = 8;
-    double lane[lanes] = {};
-    int i = 0;
-    for (; i + lanes <= n; i += lanes)
-        for (int l = 0; l < lanes; ++l)
-            lane[l] = std::max (lane[l], std::abs (x[i + l]));
-    for (; i < n; ++i)
-        lane[0] = std::max (lane[0], std::abs (x[i]));
+// Explicit vectors of 16 floats (or 8 doubles): one AVX-512 register, or several narrower ones.
+// The compiler does not turn running maxima kept in arrays into vector maxima by itself.
+typedef float Floats __attribute__ ((vector_size (64)));
+typedef double Doubles __attribute__ ((vector_size (64)));
 
-    double largest = 0.0;
-    for (const double v : lane)
-        largest = std::max (largest, v);
+constexpr int chunk = 64;   // gaps interpolated with their sums in registers
+constexpr int skipChunk = 256;   // gaps per skip decision
+constexpr int length = InterSamplePeakEstimator::tapsPerPhase;
+constexpr int half = length / 2;
+
+template <typename Vec>
+constexpr int lanesOf = (int) (sizeof (Vec) / sizeof (Vec {}[0]));
+
+template <typename Vec, typename T>
+OLVEX_ALWAYS_INLINE Vec load (const T* p) noexcept
+{
+    Vec v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+template <typename Vec>
+OLVEX_ALWAYS_INLINE Vec magnitude (const Vec& x) noexcept
+{
+    return x < 0 ? -x : x;
+}
+
+template <typename Vec>
+OLVEX_ALWAYS_INLINE Vec larger (const Vec& a, const Vec& b) noexcept
+{
+    return a > b ? a : b;
+}
+
+template <typename Vec>
+OLVEX_ALWAYS_INLINE auto largestLane (const Vec& v) noexcept
+{
+    auto largest = v[0];
+    for (int l = 1; l < lanesOf<Vec>; ++l)
+        largest = std::max (largest, v[l]);
     return largest;
 }
 
-/** The largest magnitude over `numGaps` gaps of the line x (gap g reads x[g] .. x[g + 11]): the
-    samples, the midpoint and the two quarter points. Chunks whose inputs cannot reach `floor`
-    are skipped. The midpoint's taps are symmetric and the quarter points' taps mirror each
-    other, so with s = x[g + k] + x[g + 11 - k] and d = x[g + k] - x[g + 11 - k] the midpoint is
-    sum mid[k] s, and the quarter points are (a + b) / 2 and (a - b) / 2 with a = sum even[k] s,
-    b = sum odd[k] d: 18 multiplies a gap instead of 36. The loops are vectorised by the compiler
-    for each instruction set. */
-OLVEX_VECTOR_CLONES
-double interpolatedPeak (const double* x, int numGaps, const double* mid, const double* even, const double* odd,
-                         double boundFactor, double floor) noexcept
+/** Raises the running maxima `lanes` by |x[i]| over n values. */
+template <typename Vec, typename T>
+OLVEX_ALWAYS_INLINE void raiseByMagnitudes (Vec& lanes, const T* x, int n) noexcept
 {
-    constexpr int chunk = 64;
-    constexpr int length = InterSamplePeakEstimator::tapsPerPhase;
-    constexpr int half = length / 2;
-    double peak = 0.0;
+    constexpr int width = lanesOf<Vec>;
+    int i = 0;
+    for (; i + width <= n; i += width)
+        lanes = larger (lanes, magnitude (load<Vec> (x + i)));
+    for (; i < n; ++i)
+        lanes[0] = std::max (lanes[0], std::abs (x[i]));
+}
 
-    for (int start = 0; start < numGaps; start += chunk)
+/** Raises the running maxima `lanes` by the interpolated magnitudes over `count` gaps of `in`
+    (gap g reads in[g] .. in[g + 11]): the midpoint and the two quarter points. The midpoint's
+    taps are symmetric and the quarter points' taps mirror each other, so with
+    s = x[g + k] + x[g + 11 - k] and d = x[g + k] - x[g + 11 - k] the midpoint is sum mid[k] s,
+    and the quarter points are (a + b) / 2 and (a - b) / 2 with a = sum even[k] s,
+    b = sum odd[k] d: 18 multiplies a gap instead of 36. A whole chunk keeps its sums in
+    registers; a shorter one runs gap by gap. */
+template <bool wholeChunk>
+OLVEX_ALWAYS_INLINE void raiseByChunk (Floats& lanes, const float* in, int count, const float* mid, const float* even,
+                                       const float* odd) noexcept
+{
+    constexpr int width = lanesOf<Floats>;
+
+    if constexpr (wholeChunk)
     {
-        const int count = std::min (chunk, numGaps - start);
-        const double* in = x + start;
-
-        const double inputs = largestMagnitude (in, count + length - 1);
-        peak = std::max (peak, inputs);
-
-        if (inputs * boundFactor <= std::max (floor, peak))
-            continue;
-
-#if OLVEX_VECTOR_EXTENSIONS
-        // Eight gaps at a time with their sums in registers.
-        using namespace SimdVector;
-        Vec8 largestLanes {};
-        int i = 0;
-        for (; i + 8 <= count; i += 8)
+        constexpr int vectors = chunk / width;
+        Floats m[vectors] {}, a[vectors] {}, b[vectors] {};
+        for (int k = 0; k < half; ++k)
         {
-            Vec8 m {}, a {}, b {};
-            for (int k = 0; k < half; ++k)
+            for (int v = 0; v < vectors; ++v)
             {
-                const Vec8 early = load<Vec8> (in + i + k);
-                const Vec8 late = load<Vec8> (in + i + length - 1 - k);
-                const Vec8 sum = early + late;
-                m += mid[k] * sum;
-                a += even[k] * sum;
-                b += odd[k] * (early - late);
+                const Floats early = load<Floats> (in + k + width * v);
+                const Floats late = load<Floats> (in + length - 1 - k + width * v);
+                const Floats sum = early + late;
+                m[v] += mid[k] * sum;
+                a[v] += even[k] * sum;
+                b[v] += odd[k] * (early - late);
             }
-            largestLanes = SimdVector::max (largestLanes, SimdVector::max (SimdVector::abs (m), 0.5 * (SimdVector::abs (a) + SimdVector::abs (b))));
         }
-        double largest = largestLane (largestLanes);
-#else
-        double largest = 0.0;
-        int i = 0;
-#endif
-
-        for (; i < count; ++i)
+        for (int v = 0; v < vectors; ++v)
+            lanes = larger (lanes, larger (magnitude (m[v]), 0.5f * (magnitude (a[v]) + magnitude (b[v]))));
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
         {
-            double m = 0.0, a = 0.0, b = 0.0;
+            float m = 0.0f, a = 0.0f, b = 0.0f;
             for (int k = 0; k < half; ++k)
             {
-                const double sum = in[i + k] + in[i + length - 1 - k];
+                const float sum = in[i + k] + in[i + length - 1 - k];
                 m += mid[k] * sum;
                 a += even[k] * sum;
                 b += odd[k] * (in[i + k] - in[i + length - 1 - k]);
             }
-            largest = std::max (largest, std::max (std::abs (m), 0.5 * (std::abs (a) + std::abs (b))));
+            lanes[0] = std::max (lanes[0], std::max (std::abs (m), 0.5f * (std::abs (a) + std::abs (b))));
         }
-        peak = std::max (peak, largest);
+    }
+}
+
+/** The largest interpolated magnitude over numGaps gaps of the line x. Runs of gaps whose
+    inputs cannot reach `floor` are skipped. */
+OLVEX_VECTOR_CLONES
+float interpolatedPeak (const float* x, int numGaps, const float* mid, const float* even, const float* odd,
+                        float boundFactor, float floor) noexcept
+{
+    Floats peak {};
+
+    for (int start = 0; start < numGaps; start += skipChunk)
+    {
+        const int count = std::min (skipChunk, numGaps - start);
+        const float* in = x + start;
+
+        Floats inputs {};
+        raiseByMagnitudes (inputs, in, count + length - 1);
+        if (largestLane (inputs) * boundFactor <= floor)
+            continue;
+
+        int i = 0;
+        for (; i + chunk <= count; i += chunk)
+            raiseByChunk<true> (peak, in + i, chunk, mid, even, odd);
+        if (i < count)
+            raiseByChunk<false> (peak, in + i, count - i, mid, even, odd);
     }
 
-    return peak;
+    return largestLane (peak);
+}
+
+/** The largest |x[i]| over n samples (double precision), vectorised like the above. */
+OLVEX_VECTOR_CLONES
+double samplePeak (const double* x, int n) noexcept
+{
+    Doubles lanes {};
+    raiseByMagnitudes (lanes, x, n);
+    return largestLane (lanes);
+}
+
+/** y[i] = x[i] in single precision. */
+OLVEX_VECTOR_CLONES
+void toSingle (const double* x, float* y, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        y[i] = (float) x[i];
 }
 }   // namespace
-
-double InterSamplePeakEstimator::channelPeak (const double* x, int numGaps, double floor) const noexcept
-{
-    return interpolatedPeak (x, numGaps, midTaps.data(), evenTaps.data(), oddTaps.data(), boundFactor, floor);
-}
 
 double InterSamplePeakEstimator::process (const double* const* channels, int channelCount, int n, double floor) noexcept
 {
     assert (channelCount <= numChannels && n <= maxBlock);
+
+    // Rounding to single precision moves a value by at most 6e-8 of itself and the sums of 12
+    // products a little more: the skipping bound allows for both.
+    const float bound = (float) (boundFactor * (1.0 + 1.0e-5));
     double peak = 0.0;
 
     for (int ch = 0; ch < channelCount; ++ch)
     {
-        double* channelPast = past.data() + (size_t) ch * pastLength;
         const double* x = channels[ch];
+        float* channelPast = past.data() + (size_t) ch * pastLength;
+        peak = std::max (peak, samplePeak (x, n));
 
-        // The first gaps read the kept samples: a short line of the past and the block's start.
-        const int headGaps = std::min (n, pastLength);
-        std::copy (channelPast, channelPast + pastLength, head.begin());
-        std::copy (x, x + headGaps, head.begin() + pastLength);
-        peak = std::max (peak, channelPeak (head.data(), headGaps, std::max (floor, peak)));
+        // The gaps read a line of the kept samples followed by the block.
+        std::copy (channelPast, channelPast + pastLength, line.begin());
+        toSingle (x, line.data() + pastLength, n);
+        const float between = interpolatedPeak (line.data(), n, midTaps.data(), evenTaps.data(), oddTaps.data(), bound,
+                                                (float) std::max (floor, peak));
+        peak = std::max (peak, (double) between);
 
-        // The others read the block alone.
-        if (n > pastLength)
-            peak = std::max (peak, channelPeak (x, n - pastLength, std::max (floor, peak)));
-
-        if (n >= pastLength)
-        {
-            std::copy (x + n - pastLength, x + n, channelPast);
-        }
-        else
-        {
-            std::copy (channelPast + n, channelPast + pastLength, channelPast);
-            std::copy (x, x + n, channelPast + pastLength - n);
-        }
+        std::copy (line.begin() + n, line.begin() + n + pastLength, channelPast);
     }
 
     return peak;

@@ -15,6 +15,10 @@
     gaps whose inputs stay under floor / that bound are skipped; the rest run as short FIR
     filters over the block, vectorised, with the phases' symmetries halving the multiplies.
 
+    The samples themselves are measured in double precision; the points between them are
+    interpolated in single precision (twice the lanes per vector), which moves a reading by some
+    1e-7 of its value, a millionth of a dB.
+
     All storage is sized in prepare(); process() never allocates. */
 class InterSamplePeakEstimator
 {
@@ -41,14 +45,12 @@ public:
     double getBoundFactor() const noexcept { return boundFactor; }
 
 private:
-    double channelPeak (const double* line, int numGaps, double floor) const noexcept;
-
     std::array<std::array<double, tapsPerPhase>, factor> phases {};
     double boundFactor = 1.0;
 
     int maxBlock = 0;
     int numChannels = 0;
-    std::array<double, tapsPerPhase / 2> midTaps {}, evenTaps {}, oddTaps {};
-    std::vector<double> past;   // per channel, pastLength samples
-    std::array<double, 2 * pastLength> head {};   // the past and a block's first samples
+    std::array<float, tapsPerPhase / 2> midTaps {}, evenTaps {}, oddTaps {};
+    std::vector<float> past;   // per channel, the last pastLength samples
+    std::vector<float> line;   // a channel's past followed by its block
 };

@@ -329,7 +329,8 @@ OLVEX_ALWAYS_INLINE void downsampleRun (const double* in, double* lineEven, doub
     }
 }
 
-// Per instruction set: the widest vectors, eight of them holding sums.
+// Per instruction set: the widest vectors, with as many vectors of sums as the registers hold
+// beside the taps and the input (AVX-512 has 32 registers, AVX2 16).
 #if OLVEX_X86_DISPATCH
 __attribute__ ((target ("avx2,fma"))) void upsampleAvx2 (const double* line, int past, int n, const double* e, const double* o, double* out) noexcept
 {
@@ -343,7 +344,7 @@ __attribute__ ((target ("avx2,fma"))) void downsampleAvx2 (const double* in, dou
 
 __attribute__ ((target ("avx512f,fma"))) void upsampleAvx512 (const double* line, int past, int n, const double* e, const double* o, double* out) noexcept
 {
-    upsampleRun<Vec8, 4> (line, past, n, e, o, out);
+    upsampleRun<Vec8, 8> (line, past, n, e, o, out);
 }
 
 __attribute__ ((target ("avx512f,fma"))) void downsampleAvx512 (const double* in, double* le, double* lo, int past, int n, const double* taps, double* out) noexcept

@@ -3,44 +3,74 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
+
+#include "dsp/InstructionSets.h"
+#include "dsp/SimdVector.h"
 
 namespace
 {
-/** sum of a[i] b[i] over n values, four sums apart so the loop vectorises without reordering
-    a single sum. */
+/** sum of a[i] b[i] over n values, as 32 sums a lane apart: the loop vectorises without
+    reordering any single sum, and four independent vectors of sums keep the multiply-adds from
+    waiting on each other. */
+OLVEX_VECTOR_CLONES
 double dot (const double* a, const double* b, int n) noexcept
 {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    constexpr int lanes = 32;
+    double sums[lanes] = {};
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
-    }
+    for (; i + lanes <= n; i += lanes)
+        for (int l = 0; l < lanes; ++l)
+            sums[l] += a[i + l] * b[i + l];
     for (; i < n; ++i)
-        s0 += a[i] * b[i];
-    return (s0 + s1) + (s2 + s3);
+        sums[i % lanes] += a[i] * b[i];
+
+    for (int width = lanes / 2; width > 0; width /= 2)
+        for (int l = 0; l < width; ++l)
+            sums[l] += sums[l + width];
+    return sums[0];
 }
 
-/** max |x[i]| over n values, as eight running maxima so that the loop vectorises. */
-double largestMagnitude (const double* x, int n) noexcept
+/** The first index i in [from, to) with |x[i]| > level, or `to` if there is none. Runs of 64
+    samples are tested at once (their largest magnitude, by vector maxima and a shuffle tree,
+    against the level); only a run that holds one is searched sample by sample. */
+OLVEX_VECTOR_CLONES
+int firstAbove (const double* x, int from, int to, double level) noexcept
 {
-    double lane[8] = {};
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int l = 0; l < 8; ++l)
-            lane[l] = std::max (lane[l], std::abs (x[i + l]));
-    for (; i < n; ++i)
-        lane[0] = std::max (lane[0], std::abs (x[i]));
-    return std::max (std::max (std::max (lane[0], lane[1]), std::max (lane[2], lane[3])),
-                     std::max (std::max (lane[4], lane[5]), std::max (lane[6], lane[7])));
+    int i = from;
+#if OLVEX_VECTOR_EXTENSIONS
+    using SimdVector::Mask8;
+    using SimdVector::Vec8;
+    constexpr int run = 64;
+    for (; i + run <= to; i += run)
+    {
+        Vec8 largest {};
+        for (int v = 0; v < run / 8; ++v)
+        {
+            Vec8 x8;
+            std::memcpy (&x8, x + i + 8 * v, sizeof (x8));
+            const Vec8 magnitude = x8 < 0.0 ? -x8 : x8;
+            largest = magnitude > largest ? magnitude : largest;
+        }
+        Vec8 swapped = OLVEX_SHUFFLE (largest, largest, Mask8, 4, 5, 6, 7, 0, 1, 2, 3);
+        largest = swapped > largest ? swapped : largest;
+        swapped = OLVEX_SHUFFLE (largest, largest, Mask8, 2, 3, 0, 1, 6, 7, 4, 5);
+        largest = swapped > largest ? swapped : largest;
+        swapped = OLVEX_SHUFFLE (largest, largest, Mask8, 1, 0, 3, 2, 5, 4, 7, 6);
+        largest = swapped > largest ? swapped : largest;
+        if (largest[0] > level)
+            break;
+    }
+#endif
+    for (; i < to; ++i)
+        if (std::abs (x[i]) > level)
+            return i;
+    return to;
 }
 
 // Where a candidate's coarse estimates (a quarter sample apart) come this close to C, the 8x
-// positions between them are estimated too: between quarter-sample points a peak of content up
-// to 0.44 of the sample rate hides by at most about 0.5 dB.
+// positions either side of the largest are estimated too: between quarter-sample points a peak
+// of content up to 0.44 of the sample rate hides by at most about 0.5 dB.
 constexpr double refineRangeDb = 0.6;
 
 // The correction aims this far under C, so that overlapping dips settle in fewer passes.
@@ -126,17 +156,15 @@ int OutputCeilingGuard::findPeaks (const double* block8x, const double* past, co
 
     for (int j = from; j < to; ++j)
     {
-        // Runs of quiet samples are passed over eight at a time.
-        if (j + 8 <= to && std::abs (j > 0 ? output[j - 1] : previousOutput) <= candidate && largestMagnitude (output + j, 8) <= candidate)
-        {
-            j += 7;
-            continue;
-        }
-
-        const double here = std::abs (output[j]);
+        // Sample j is a candidate when it or the sample before it is near C: quiet runs are
+        // passed over by the vectorised search.
         const double before = std::abs (j > 0 ? output[j - 1] : previousOutput);
-        if (std::max (here, before) <= candidate)
-            continue;
+        if (before <= candidate)
+        {
+            j = firstAbove (output, j, to, candidate);
+            if (j == to)
+                break;
+        }
 
         // Sample j sits at 8x position 8j + 7; the gap before it holds positions 8j .. 8j + 6.
         int bestAt = 8 * j + 7;
@@ -155,9 +183,16 @@ int OutputCeilingGuard::findPeaks (const double* block8x, const double* past, co
         for (const int offset : { 1, 3, 5 })
             consider (8 * j + offset);
 
+        // Near C the gap is read at 8x around its largest point: the positions either side of
+        // it fill in the 8x grid there, the only place a peak of this band-limited signal
+        // can lie higher.
         if (std::abs (best) > refine)
-            for (const int offset : { 0, 2, 4, 6 })
-                consider (8 * j + offset);
+        {
+            const int around = bestAt;
+            for (const int p : { around - 1, around + 1 })
+                if (p >= 8 * j && p <= 8 * j + 6)
+                    consider (p);
+        }
 
         if (std::abs (best) > ceiling)
             peaks[(size_t) found++] = { bestAt, best };
@@ -248,7 +283,7 @@ void OutputCeilingGuard::downsampleChannel (Oversampler& oversampler, int channe
         to = std::min (n, (touched.last + historyLength) / Oversampler::factor + 2);
     }
 
-    if (largestMagnitude (output, n) > ceiling)
+    if (firstAbove (output, 0, n, ceiling) < n)
     {
         for (int j = 0; j < n; ++j)
         {

@@ -33,4 +33,30 @@ juce::Typeface::Ptr makeGreenTypeface()
 {
     return withFallback (shareTechMono());
 }
+
+namespace
+{
+    class SharedTypefaces : private juce::DeletedAtShutdown
+    {
+    public:
+        SharedTypefaces() = default;
+        ~SharedTypefaces() override { clearSingletonInstance(); }
+
+        juce::Typeface::Ptr amber { makeAmberTypeface() };
+        juce::Typeface::Ptr green { makeGreenTypeface() };
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (SharedTypefaces)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (SharedTypefaces)
+}   // namespace
+
+juce::Typeface::Ptr sharedAmberTypeface()
+{
+    return SharedTypefaces::getInstance()->amber;
+}
+juce::Typeface::Ptr sharedGreenTypeface()
+{
+    return SharedTypefaces::getInstance()->green;
+}
 }   // namespace EmbeddedFonts

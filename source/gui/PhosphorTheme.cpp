@@ -122,9 +122,7 @@ juce::Font PhosphorTheme::getFont (float size) const
 
 void PhosphorTheme::loadEmbeddedTypefaces()
 {
-    auto amber = EmbeddedFonts::makeAmberTypeface();
-    auto green = EmbeddedFonts::makeGreenTypeface();
-    setTypefaces (amber, green);
+    setTypefaces (EmbeddedFonts::sharedAmberTypeface(), EmbeddedFonts::sharedGreenTypeface());
 }
 
 void PhosphorTheme::setTypefaces (juce::Typeface::Ptr amber, juce::Typeface::Ptr green)

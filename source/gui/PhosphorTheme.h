@@ -46,8 +46,9 @@ public:
     /** The typeface of the current phosphor (null until the typefaces are loaded). */
     juce::Typeface::Ptr getTypeface() const noexcept { return type == PhosphorThemeType::P3Amber ? amberTypeface : greenTypeface; }
 
-    /** Turns the embedded font files into the two typefaces, VT323 first. The editor calls it once
-        when it is built; the typefaces then belong to the theme for its whole life. */
+    /** Takes the typefaces made from the embedded font files, VT323 first. They are made once per
+        process and shared (EmbeddedFonts::sharedAmberTypeface); the editor calls this once when
+        it is built. */
     void loadEmbeddedTypefaces();
     void setTypefaces (juce::Typeface::Ptr amber, juce::Typeface::Ptr green);
 

@@ -14,11 +14,11 @@ const juce::String UtilityRow::matchHelpText =
     "DRIFT shows how far the match has moved; re-press to re-capture.";
 const juce::String UtilityRow::bypassHelpText = "Toggle plugin processing on/off";
 
-UtilityRow::PhosphorButton::PhosphorButton (const juce::String& text, PhosphorTheme& t) :
-    juce::Button (text),
+UtilityRow::PhosphorButton::PhosphorButton (const juce::String& label, PhosphorTheme& t) :
+    juce::Button (label),
     theme (&t)
 {
-    setButtonText (text);
+    setButtonText (label);
 }
 
 void UtilityRow::PhosphorButton::paintButton (juce::Graphics& g, bool highlighted, bool down)

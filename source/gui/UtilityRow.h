@@ -32,7 +32,7 @@ public:
     class PhosphorButton : public juce::Button
     {
     public:
-        PhosphorButton (const juce::String& text, PhosphorTheme& theme);
+        PhosphorButton (const juce::String& label, PhosphorTheme& theme);
         void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
     private:

@@ -9,6 +9,8 @@ void GatedLoudnessIntegrator::prepare (int listCapacity)
 {
     capacity = std::max (0, listCapacity);
     list.reserve ((size_t) capacity);
+    nextInBin.assign ((size_t) capacity, -1);
+    chains.assign ((size_t) numBins, Chain {});
     tree.assign ((size_t) numBins + 1, Node {});
     generation = 1;
     clear();
@@ -25,6 +27,7 @@ void GatedLoudnessIntegrator::clear() noexcept
     if (++generation == 0)
     {
         std::fill (tree.begin(), tree.end(), Node {});
+        std::fill (chains.begin(), chains.end(), Chain {});
         generation = 1;
     }
 }
@@ -66,13 +69,22 @@ GatedLoudnessIntegrator::Sums GatedLoudnessIntegrator::sumsFrom (int bin) const 
 
 void GatedLoudnessIntegrator::add (double meanSquare) noexcept
 {
+    const int bin = binOf (meanSquare);
+
     if (list.size() < (size_t) capacity)
+    {
+        const int index = (int) list.size();
         list.push_back (meanSquare);   // within the reserved capacity: no allocation
+
+        auto& chain = chains[(size_t) bin];
+        nextInBin[(size_t) index] = chain.generation == generation ? chain.first : -1;
+        chain = { index, generation };
+    }
 
     sum += meanSquare;
     ++count;
 
-    addToTree (binOf (meanSquare), meanSquare);
+    addToTree (bin, meanSquare);
 }
 
 float GatedLoudnessIntegrator::integratedLufs() const noexcept
@@ -84,20 +96,30 @@ float GatedLoudnessIntegrator::integratedLufs() const noexcept
         return integratedLufsFromBins();
 
     const double gateLu = 10.0 * std::log10 (sum / (double) count) - MeterMath::loudnessOffset - 10.0;
-    const double threshold = gateLu <= (double) MeterMath::silenceDb ? 0.0 : MeterMath::lufsToMeanSquare (gateLu);
+    if (gateLu <= (double) MeterMath::silenceDb)
+        return MeterMath::meanSquareToLufs (sum / (double) count);   // every block passes the gate
 
-    double gatedSum = 0.0;
-    int n = 0;
-    for (const double ms : list)
+    // binOf never decreases as the mean square grows, so every block of a bin above the gate's
+    // bin is at or above the gate and every block of a bin below it is under it; only the
+    // gate's own bin needs its blocks compared.
+    const double threshold = MeterMath::lufsToMeanSquare (gateLu);
+    const int gateBin = binOf (threshold);
+    const auto above = sumsFrom (gateBin + 1);
+    double gatedSum = above.sum;
+    double n = above.count;
+
+    const auto& chain = chains[(size_t) gateBin];
+    for (int index = chain.generation == generation ? chain.first : -1; index >= 0; index = nextInBin[(size_t) index])
     {
+        const double ms = list[(size_t) index];
         if (ms >= threshold)
         {
             gatedSum += ms;
-            ++n;
+            n += 1.0;
         }
     }
 
-    return n > 0 ? MeterMath::meanSquareToLufs (gatedSum / n) : MeterMath::silenceDb;
+    return n > 0.0 ? MeterMath::meanSquareToLufs (gatedSum / n) : MeterMath::silenceDb;
 }
 
 float GatedLoudnessIntegrator::integratedLufsFromBins() const noexcept

@@ -5,20 +5,22 @@
 /** Integrated loudness of a side (the relative-gated mean of its 400 ms mean squares above the
     absolute gate), exact for any length in constant memory.
 
-    The first listCapacity gated blocks are kept in a list and the integrated value is computed
-    from it exactly, as the gate asks. Every block also goes into a histogram of 0.01 LU bins
-    (-70 to +30 LUFS; louder blocks share the top bin) holding the count and the sum of the mean
-    squares of each bin, kept as a Fenwick tree so that the sums above any level cost a logarithm
-    of the bin count. Past the list's capacity (one hour of 100 ms steps) the value comes from
-    the histogram: the sums above the relative gate are exact except in the one bin the gate
-    falls into, which is split in proportion to where the gate lies in it. With bins of a
-    thousandth of a LU that leaves the result well within 0.001 LU of the exact computation even
-    for programme spread evenly over 40 LU. The overall mean that places the gate is a running
-    sum, exact at any length.
+    Every block goes into a histogram of 0.001 LU bins (-70 to +30 LUFS; louder blocks share the
+    top bin) holding the count and the sum of the mean squares of each bin, kept as a Fenwick
+    tree so that the sums above any level cost a logarithm of the bin count. The first
+    listCapacity gated blocks are also kept in a list, chained bin by bin. While the list holds
+    every block, the integrated value is exact, as the gate asks: the blocks of the bins above
+    the gate's bin come from the tree, and those of the gate's own bin are compared with the
+    gate one by one, so a reading costs a few dozen steps however long the list. Past the list's
+    capacity (one hour of 100 ms steps) the gate's bin is split in proportion to where the gate
+    lies in it. With bins of a thousandth of a LU that leaves the result well within 0.001 LU of
+    the exact computation even for programme spread evenly over 40 LU. The overall mean that
+    places the gate is a running sum, exact at any length.
 
-    Storage (about 2.4 MB) is sized in prepare(); add(), integratedLufs() and clear() never
-    allocate, and clear() costs nothing however full the histogram is: every tree node carries
-    the generation it was written in, and a node of an older generation reads as empty. */
+    Storage (about 3.2 MB) is sized in prepare(); add(), integratedLufs() and clear() never
+    allocate, and clear() costs nothing however full the histogram is: every tree node and bin
+    chain carries the generation it was written in, and one of an older generation reads as
+    empty. */
 class GatedLoudnessIntegrator
 {
 public:
@@ -58,6 +60,13 @@ private:
 
     int capacity = 0;
     std::vector<double> list;
+    struct Chain
+    {
+        int first = -1;   // the latest listed block of the bin; older ones follow nextInBin
+        unsigned generation = 0;
+    };
+    std::vector<Chain> chains;   // per bin
+    std::vector<int> nextInBin;   // per listed block, -1 at a chain's end
     double sum = 0.0;
     long long count = 0;
 

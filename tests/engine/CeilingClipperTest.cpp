@@ -163,8 +163,12 @@ TEST (CeilingClipper, QuietBlocksPassUntouchedAndReportTheirPeak)
     const double peak = CeilingClipper::process (channels, 1, (int) y.size(), 0.0);
 
     for (size_t i = 0; i < x.size(); ++i)
+    {
         if (i != 100)
+        {
             ASSERT_EQ (y[i], x[i]) << i;
+        }
+    }
 
     EXPECT_NEAR (y[100], 1.0, 1.0e-12);
     EXPECT_EQ (peak, y[100]);

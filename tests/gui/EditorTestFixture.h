@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 /** A private home for one GUI test: the user's configuration and data folders and the presets
     root point into a fresh temporary folder, the system's doors are fakes, and processors do not
@@ -20,18 +24,30 @@ protected:
     EditorTest()
     {
         home.createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", home.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_DIRS", home.getChildFile ("system").getFullPathName().toRawUTF8(), 1);
+        for (const auto& [name, folder] : { std::pair { "XDG_CONFIG_HOME", "config" }, { "XDG_DATA_HOME", "data" }, { "XDG_DATA_DIRS", "system" } })
+        {
+            const auto* value = std::getenv (name);
+            savedEnvironment.push_back ({ name, value != nullptr ? std::optional<std::string> (value) : std::nullopt });
+            ::setenv (name, home.getChildFile (folder).getFullPathName().toRawUTF8(), 1);
+        }
         PresetLocations::setRootOverride (presetsRoot());
         PresetLocations::setStartFromDefaultPreset (false);
     }
 
     ~EditorTest() override
     {
-        PresetLocations::setRootOverride ({});
-        PresetLocations::setStartFromDefaultPreset (true);
+        PresetLocations::setRootOverride (previousRoot == PresetLocations::platformPresetsRoot() ? juce::File() : previousRoot);
+        PresetLocations::setStartFromDefaultPreset (previouslyStartedFromDefault);
         home.deleteRecursively();
+
+        // Later tests find the environment as it was, not folders that no longer exist.
+        for (const auto& [name, value] : savedEnvironment)
+        {
+            if (value)
+                ::setenv (name, value->c_str(), 1);
+            else
+                ::unsetenv (name);
+        }
     }
 
     juce::File presetsRoot() const { return home.getChildFile ("presets"); }
@@ -49,4 +65,10 @@ protected:
     juce::File home { juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("olvex-editor-test", {}, false) };
     GuiTestRig::FakeSeams seams;
+
+private:
+    // What the run had before (the test main's own home and presets root).
+    std::vector<std::pair<const char*, std::optional<std::string>>> savedEnvironment;
+    const juce::File previousRoot = PresetLocations::presetsRoot();
+    const bool previouslyStartedFromDefault = PresetLocations::startsFromDefaultPreset();
 };

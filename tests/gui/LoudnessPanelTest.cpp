@@ -109,16 +109,18 @@ TEST (LoudnessPanel, RowPositionsForEachLayout)
         { Panel::trimPeakRow,    { 138,  138,  116,  138,  138 } },
         { Panel::tpMaxRow,       { 160,  160,  138,  160,  160 } },
         { Panel::lufsIRow,       { 184,  184,  162,  184,  184 } },
-        { Panel::tpOutRow,       {  -1,   -1,   -1,   -1,  206 } },
-        { Panel::referenceRow,   {  -1,   -1,   -1,  206,  228 } },
-        { Panel::matchRow,       { 206,  206,  184,  228,  250 } },
-        { Panel::lufsSRow,       { 228,  228,  206,  250,  272 } },
-        { Panel::lufsMRow,       { 250,  250,  228,  272,  294 } },
-        { Panel::lraRow,         { 272,  272,  250,  294,  316 } },
-        { Panel::plrRow,         { 294,  294,  272,  316,  338 } },
-        { Panel::resetRow,       { 320,  320,  298,  342,  364 } },
+        { Panel::tpOutRow,       {  -1,   -1,   -1,   -1,  205 } },
+        { Panel::referenceRow,   {  -1,   -1,   -1,  206,  226 } },
+        { Panel::matchRow,       { 206,  206,  184,  228,  247 } },
+        { Panel::lufsSRow,       { 228,  228,  206,  250,  268 } },
+        { Panel::lufsMRow,       { 250,  250,  228,  272,  289 } },
+        { Panel::lraRow,         { 272,  272,  250,  294,  310 } },
+        { Panel::plrRow,         { 294,  294,  272,  316,  331 } },
+        { Panel::resetRow,       { 320,  320,  298,  342,  356 } },
     };
     // clang-format on
+    // (With both fold-down rows under an LFE row the rows below LUFS-I close up to 21 px, so
+    // that the reset row ends inside the 379 px the editor gives the panel.)
 
     for (const auto& [type, ys] : expected)
         for (int l : { S, F, M, A, R })
@@ -152,12 +154,13 @@ TEST (LoudnessPanel, HitTestByRowBand)
         { mono, 22.0f, Panel::noRow },
         { mono, 24.0f, Panel::grSlowRow },
         { mono, 300.0f, Panel::resetRow },
-        { folded, 200.0f, Panel::lufsIRow },
-        { folded, 206.0f, Panel::tpOutRow },
-        { folded, 228.0f, Panel::referenceRow },
-        { folded, 249.9f, Panel::referenceRow },
-        { folded, 250.0f, Panel::matchRow },
-        { folded, 385.9f, Panel::resetRow },
+        { folded, 204.9f, Panel::lufsIRow },
+        { folded, 205.0f, Panel::tpOutRow },
+        { folded, 226.0f, Panel::referenceRow },
+        { folded, 246.9f, Panel::referenceRow },
+        { folded, 247.0f, Panel::matchRow },
+        { folded, 377.9f, Panel::resetRow },
+        { folded, 378.0f, Panel::noRow },
     };
 
     for (const auto& c : cases)
@@ -498,7 +501,8 @@ TEST (LoudnessPanel, ReferenceSwitchChoosesByHalf)
     ASSERT_FALSE (box().isEmpty());
     GuiTestRig::click (rig.panel, { box().getCentreX() + 5.0f, box().getCentreY() });
     EXPECT_TRUE (rig.panel.foldDownActive) << "shown at once, before the processor answers";
-    EXPECT_EQ (box().getY(), (float) rig.y (Panel::tpOutRow) + 24.0f);
+    EXPECT_GT (rig.y (Panel::referenceRow), rig.y (Panel::tpOutRow));
+    EXPECT_EQ (box().getY(), (float) rig.y (Panel::referenceRow) + 2.0f);
     GuiTestRig::click (rig.panel, { box().getCentreX(), box().getCentreY() });   // the middle counts as 5.1
     GuiTestRig::click (rig.panel, { 10.0f, box().getCentreY() });   // the row, not the switch
     GuiTestRig::click (rig.panel, { box().getX() + 3.0f, box().getCentreY() });

@@ -1,5 +1,6 @@
 #include "EditorTestFixture.h"
 
+#include "engine/BusLayouts.h"
 #include "gui/EditorPreferences.h"
 
 namespace
@@ -192,6 +193,86 @@ TEST_F (EditorTest, AStored51ReferenceIsTakenUpAgainFromARestoredState)
     auto fresh = ProcessorHarness::make (juce::AudioChannelSet::create7point1point4());
     auto editor = openEditor (*fresh);
     EXPECT_FALSE (fresh->getMeterReference51());
+}
+
+TEST_F (EditorTest, EveryOpeningDrawsWithTheSameTypefaces)
+{
+    // Each typeface holds its own copies of the font files, and the framework's caches keep the
+    // ones drawn with for a while: new ones at every opening would pile up there.
+    auto processor = ProcessorHarness::make();
+    const auto typefaces = [&processor]
+    {
+        auto editor = openEditor (*processor);
+        auto& theme = editor->getTheme();
+        std::vector<juce::Typeface::Ptr> faces;   // held, so that no new one can take an old one's address
+        for (const auto type : { PhosphorThemeType::P3Amber, PhosphorThemeType::P1Green })
+        {
+            theme.setType (type);
+            faces.push_back (theme.getTypeface());
+        }
+        return faces;
+    };
+
+    const auto first = typefaces(), second = typefaces();
+    ASSERT_NE (first[0], nullptr);
+    EXPECT_NE (first[0], first[1]);
+    EXPECT_EQ (second, first);
+}
+
+TEST_F (EditorTest, TheLoudnessPanelFitsInTheMeteringRowOnEveryLayoutAndReference)
+{
+    for (const auto& layout : BusLayouts::all())
+    {
+        for (const bool reference51 : { false, true })
+        {
+            auto processor = ProcessorHarness::make (layout.set);
+            processor->setExtraProperty (reference51, ExtraIds::meterRef51);
+            auto editor = openEditor (*processor);
+            auto& metering = editor->getMetering();
+            auto& panel = metering.loudnessPanel;
+            panel.timerCallback();   // takes up the layout and the reference
+
+            const auto rowLayout = panel.getRowLayout();
+            const juce::String what = juce::String (layout.name) + (reference51 ? " on the 5.1 reference" : "");
+            EXPECT_EQ (rowLayout.foldDownActive, reference51 && rowLayout.foldDownAvailable) << what;
+
+            for (const int width : { 780, 1170 })
+            {
+                editor->setSize (width, width == 780 ? 577 : 866);
+                const auto inWindow = [&] (juce::Rectangle<int> area)
+                { return editor->getLocalArea (&panel, area); };
+                const auto meteringRow = editor->getLocalArea (&metering, metering.getLocalBounds());
+                const auto where = what + " at " + juce::String (width);
+
+                ASSERT_EQ (panel.getHeight(), LoudnessPanel::designHeight) << where;
+                EXPECT_TRUE (meteringRow.contains (inWindow (panel.getLocalBounds()))) << where;
+
+                for (auto* child : panel.getChildren())
+                    EXPECT_TRUE (panel.getLocalBounds().contains (child->getBounds()))
+                        << where << ": " << child->getName() << " at " << child->getBounds().toString();
+
+                // Everything a row draws (labels, values, the REF switch, "→ TRIM", the reset
+                // button) lies in its 22 px band.
+                for (int type = 0; type < LoudnessPanel::numRowTypes; ++type)
+                {
+                    const int y = LoudnessPanel::rowY (type, rowLayout);
+                    if (y < 0)
+                        continue;
+                    const juce::Rectangle<int> band (0, y, panel.getWidth(), LoudnessPanel::rowHeight);
+                    EXPECT_TRUE (panel.getLocalBounds().contains (band)) << where << ": row " << type << " at y " << y;
+                    EXPECT_TRUE (meteringRow.contains (inWindow (band))) << where << ": row " << type;
+                }
+            }
+
+            if (juce::String (layout.name) == "7.1.4" && reference51)
+            {
+                editor->setSize (780, 577);
+                GuiTestRig::snapshot (*editor, "editor-7.1.4-ref-5.1-780");
+                editor->setSize (1170, 866);
+                GuiTestRig::snapshot (*editor, "editor-7.1.4-ref-5.1-1170");
+            }
+        }
+    }
 }
 
 TEST_F (EditorTest, Snapshots)

@@ -2,6 +2,7 @@
 //   olvex_editor_window --standalone APP --snapshots DIR [gtest options]   window tests
 //   olvex_editor_window --screenshots DIR                                  PNGs for people
 //   olvex_editor_window --measure [SECONDS]                                CPU and opening time
+//   olvex_editor_window --heap [OPENINGS]                                  heap held after each opening
 #include "DemoPlayer.h"
 #include "EditorWindowSupport.h"
 #include "ScreenGrab.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 using namespace EditorWindowSupport;
@@ -150,6 +152,47 @@ int measure (int seconds)
               << juce::String (total / openings, 1) << " ms, worst " << juce::String (worst, 1) << " ms\n";
     return 0;
 }
+/** Opens, resizes and closes the editor again and again while the demo plays, and prints the heap
+    in use after each closing, beside a stretch with no editor for comparison. */
+int heap (int openings)
+{
+    IsolatedHome home;
+    auto processor = makeProcessor (juce::AudioChannelSet::stereo());
+    DemoPlayer player (*processor);
+    player.start();
+    pump (1000);
+
+    auto inUse = []
+    { return (double) mallinfo2().uordblks / (1024.0 * 1024.0); };
+
+    const double before = inUse();
+    pump (3000);
+    std::cout << "no editor: " << juce::String (before, 2) << " MB, 3 s later " << juce::String (inUse(), 2) << " MB\n";
+
+    double first = 0.0, peak = 0.0;
+    for (int i = 1; i <= openings; ++i)
+    {
+        {
+            EditorWindow window (*processor);
+            pump (120);
+            for (const auto bounds : std::initializer_list<juce::Rectangle<int>> { { 100, 100 }, { 4000, 4000 }, { 1170, 866 } })
+            {
+                window.getEditor().setBoundsConstrained (bounds);
+                pump (60);
+            }
+        }
+        pump (40);
+        const double now = inUse();
+        if (i == 1)
+            first = now;
+        peak = std::max (peak, now);
+        std::cout << "after opening " << i << ": " << juce::String (now, 2) << " MB\n";
+    }
+
+    std::cout << "over " << openings << " openings: first " << juce::String (first, 2) << " MB, peak " << juce::String (peak, 2)
+              << " MB, last " << juce::String (inUse(), 2) << " MB\n";
+    return 0;
+}
 }   // namespace
 
 int main (int argc, char** argv)
@@ -168,6 +211,9 @@ int main (int argc, char** argv)
         return screenshots (juce::File::getCurrentWorkingDirectory().getChildFile (valueAfter ("--screenshots")));
     if (args.contains ("--measure"))
         return measure (args.indexOf ("--measure") + 1 < args.size() ? juce::jmax (2, valueAfter ("--measure").getIntValue()) : 10);
+
+    if (args.contains ("--heap"))
+        return heap (args.indexOf ("--heap") + 1 < args.size() ? juce::jmax (2, valueAfter ("--heap").getIntValue()) : 45);
 
     if (args.contains ("--standalone"))
         setStandaloneApp (juce::File::getCurrentWorkingDirectory().getChildFile (valueAfter ("--standalone")));

@@ -4,12 +4,14 @@
 #include "DemoPlayer.h"
 #include "EditorWindowSupport.h"
 #include "ScreenGrab.h"
+#include "support/GuiTestRig.h"
 
 #include "engine/PluginProcessor.h"
 #include "gui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <malloc.h>
 
 using namespace EditorWindowSupport;
@@ -66,12 +68,14 @@ TEST (EditorWindow, OpensResizesAndClosesTwentyTimesWhileAudioPlays)
             heapAfterFirst = mallinfo2().uordblks;
     }
 
-    // Closing leaves no window behind. The heap keeps about half a megabyte per opening for a
-    // while and gives it back in bulk every dozen or so openings (measured over 45); a leak of
-    // an editor's worth (its components, its snapshot images) per opening would pass the bound.
+    // Closing leaves no window behind, and the heap stays where the first opening left it. With
+    // the typefaces shared by every opening it grows by about 60 kB over these 19 openings (and
+    // by 0.14 MB over 45: olvex_editor_window --heap 45); before, each opening kept about 0.5 MB.
+    // A leak of 60 kB per opening fails.
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), topLevelsBefore);
     const auto growth = (long long) mallinfo2().uordblks - (long long) heapAfterFirst;
-    EXPECT_LT (growth, 12 << 20) << "heap grew by " << growth << " bytes over 19 openings";
+    std::cout << "heap growth over openings 2 to 20: " << growth << " bytes\n";
+    EXPECT_LT (growth, 1 << 20) << "heap grew by " << growth << " bytes over 19 openings";
     EXPECT_GT (player.blocksPlayed(), 100);
 }
 
@@ -82,15 +86,39 @@ TEST (EditorWindow, TheHeaderMenuGoesWithTheEditor)
     auto processor = makeProcessor (juce::AudioChannelSet::stereo());
 
     auto window = std::make_unique<EditorWindow> (*processor);
-    pump (300);
-    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
+
+    // A menu hides itself when no window of the process has the keyboard focus, so it is opened
+    // once the window manager has mapped the editor's window and given it the focus.
+    ASSERT_TRUE (GuiTestRig::pumpMessagesUntil (
+        [&]
+        {
+            auto* peer = window->getPeer();
+            return window->isShowing() && peer != nullptr && peer->isFocused();
+        },
+        10000))
+        << "the editor's window has the focus";
+    auto& desktop = juce::Desktop::getInstance();
+    const int windowsBefore = desktop.getNumComponents();
     window->getEditor().getHeader().openMenu();
-    pump (300);
-    ASSERT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "a real menu window is open";
+
+    // The menu's window reaches the screen when the X server and the window manager have had
+    // their say, which on a loaded machine can take a good while.
+    const auto menuShowing = [&]
+    {
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != window.get() && c->isShowing() && c->getPeer() != nullptr)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (GuiTestRig::pumpMessagesUntil (menuShowing, 10000)) << "a real menu window is open";
+    ASSERT_GT (desktop.getNumComponents(), windowsBefore);
 
     window.reset();   // the host closes the editor while its menu is open
-    pump (400);
-    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore - 1) << "the menu went with the editor";
+    EXPECT_TRUE (GuiTestRig::pumpMessagesUntil ([&]
+                                                { return desktop.getNumComponents() <= windowsBefore - 1; },
+                                                10000));
+    pump (200);   // and nothing comes back
+    EXPECT_EQ (desktop.getNumComponents(), windowsBefore - 1) << "the menu went with the editor";
     juce::PopupMenu::dismissAllActiveMenus();
     pump (100);
 }

@@ -485,6 +485,7 @@ public:
     const juce::String getName() const override { return "spy"; }
     void prepareToPlay (double, int) override { energy.assign ((size_t) getTotalNumInputChannels(), 0.0); }
     void releaseResources() override {}
+    using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
     {
         for (int ch = 0; ch < b.getNumChannels(); ++ch)

@@ -14,7 +14,9 @@
     correlation or LFE peak, the three gain-reduction figures, the TRIM knob with the post-TRIM
     peak, true peak, integrated loudness, the loudness match with its "→ TRIM" button, short-term
     and momentary loudness, LRA, PLR) and a reset button. Layouts with an LFE channel, mono
-    layouts and layouts that allow the 5.1 fold-down reference move rows or add them.
+    layouts and layouts that allow the 5.1 fold-down reference move rows or add them; where both
+    fold-down rows would take the stack past the panel's foot, the rows below LUFS-I close up to
+    21 px.
 
     The panel keeps no meter state of its own: onRefresh fills the public readings on each 50 ms
     tick (LoudnessPanelRefresh does this from the processor's published values), and clicks on
@@ -71,6 +73,9 @@ public:
     };
 
     static constexpr int rowHeight = 22;
+    /** The height the editor's design grid gives the metering row, and so the panel: every row
+        of every layout fits within it. */
+    static constexpr int designHeight = 379;
     static constexpr int refreshIntervalMs = 50;
 
     /** The y of a row type, or -1 when the layout hides it. */

@@ -5,16 +5,39 @@
 
 namespace
 {
-constexpr int baseY[] = { 0, 22, 46, 68, 90, 116, 138, 160, 184, 206, 228, 250, 272, 294, 320 };
+constexpr int baseY[] = { 0, 22, 46, 68, 90, 116, 138, 160, 184 };   // PEAK OUT ... LUFS-I
 
 constexpr int h = LoudnessPanel::rowHeight;
+
+int lufsIY (LoudnessPanel::RowLayout l) noexcept
+{
+    return baseY[LoudnessPanel::lufsIRow] + (l.hasLfe ? h : 0) - (l.isStereo ? 0 : h);
+}
+
+int foldDownRows (LoudnessPanel::RowLayout l) noexcept
+{
+    return (l.foldDownActive ? 1 : 0) + (l.foldDownAvailable ? 1 : 0);
+}
+
+/** Below LUFS-I the rows stack: TP OUT and REF when shown, MATCH, LUFS-S, LUFS-M, LRA, PLR, then
+    the reset row after a 4 px gap for its rule. They are a row height apart, except when both
+    fold-down rows show on a layout that keeps every row above LUFS-I (an LFE row and no CORR
+    row, as 7.1.4 has): 22 px would then take the reset row 7 px past the foot of the panel, so
+    the stack closes up to the spacing that fits, 21 px. */
+int stackPitch (LoudnessPanel::RowLayout l) noexcept
+{
+    const int stackSteps = foldDownRows (l) + 6;   // LUFS-I down to the reset row
+    const int room = LoudnessPanel::designHeight - lufsIY (l) - 4 - h;
+    return juce::jmin (h, room / stackSteps);
+}
 }   // namespace
 
 int LoudnessPanel::rowY (int type, RowLayout l) noexcept
 {
     const int lfeShift = l.hasLfe ? h : 0;
     const int monoShift = l.isStereo ? 0 : -h;
-    const int foldedRowsTop = 184 + lfeShift + monoShift;   // LUFS-I
+    const int pitch = stackPitch (l);
+    const int extraRows = foldDownRows (l);
 
     switch (type)
     {
@@ -25,22 +48,22 @@ int LoudnessPanel::rowY (int type, RowLayout l) noexcept
         case lfePeakRow:
             return l.hasLfe ? h : -1;
         case tpOutRow:
-            return l.foldDownActive ? foldedRowsTop + h : -1;
+            return l.foldDownActive ? lufsIY (l) + pitch : -1;
         case referenceRow:
-            return l.foldDownAvailable ? foldedRowsTop + h + (l.foldDownActive ? h : 0) : -1;
+            return l.foldDownAvailable ? lufsIY (l) + pitch * (l.foldDownActive ? 2 : 1) : -1;
+        case resetRow:
+            return lufsIY (l) + pitch * (extraRows + 6) + 4;
         default:
             break;
     }
 
-    if (type < grSlowRow || type > resetRow)
+    if (type < grSlowRow || type > plrRow)
         return -1;
 
-    int y = baseY[type] + lfeShift + monoShift;
+    if (type <= lufsIRow)
+        return baseY[type] + lfeShift + monoShift;
 
-    if (type >= matchRow)
-        y += (l.foldDownActive ? h : 0) + (l.foldDownAvailable ? h : 0);
-
-    return y;
+    return lufsIY (l) + pitch * (extraRows + 1 + type - matchRow);
 }
 
 int LoudnessPanel::rowAt (float y, RowLayout l) noexcept
@@ -55,7 +78,7 @@ int LoudnessPanel::rowAt (float y, RowLayout l) noexcept
     for (int type : { tpOutRow, referenceRow })
     {
         const int top = rowY (type, l);
-        if (top >= 0 && y >= (float) top && y < (float) (top + h))
+        if (top >= 0 && y >= (float) top && y < (float) (top + stackPitch (l)))
             return type;
     }
 
