@@ -27,35 +27,45 @@ std::vector<float> tenHoursOfShortTermValues()
     return values;
 }
 
-void rangeStepOnTenHourHistory (benchmark::State& state)
+/** Times one step (add the next value, read the result) on a store kept near its capacity: it
+    is filled to `headroom` values short of the last and refilled, untimed, when they are used up. */
+template <typename Store, typename Value, typename Read>
+void timeStepsNearCapacity (benchmark::State& state, Store& store, const std::vector<Value>& values, Read read)
 {
-    const auto values = tenHoursOfShortTermValues();
-    constexpr int headroom = 1000;   // values added while timed; then the history is built again
-    OrderedLoudnessHistory history;
-    history.prepare (tenHours);
+    const int capacity = (int) values.size();
+    constexpr int headroom = 1000;
 
     auto refill = [&]
     {
-        history.clear();
-        for (int i = 0; i < tenHours - headroom; ++i)
-            history.add (values[(size_t) i]);
+        store.clear();
+        for (int i = 0; i < capacity - headroom; ++i)
+            store.add (values[(size_t) i]);
     };
     refill();
-    int next = tenHours - headroom;
+    int next = capacity - headroom;
 
     for (auto _ : state)
     {
-        if (next == tenHours)
+        if (next == capacity)
         {
             state.PauseTiming();
             refill();
-            next = tenHours - headroom;
+            next = capacity - headroom;
             state.ResumeTiming();
         }
 
-        history.add (values[(size_t) next++]);
-        benchmark::DoNotOptimize (history.loudnessRange());
+        store.add (values[(size_t) next++]);
+        benchmark::DoNotOptimize (read (store));
     }
+}
+
+void rangeStepOnTenHourHistory (benchmark::State& state)
+{
+    const auto values = tenHoursOfShortTermValues();
+    OrderedLoudnessHistory history;
+    history.prepare (tenHours);
+    timeStepsNearCapacity (state, history, values, [] (const OrderedLoudnessHistory& h)
+                           { return h.loudnessRange(); });
 }
 
 void copyAndSortReferenceOnTenHourHistory (benchmark::State& state)
@@ -76,35 +86,14 @@ void integratedStepOnFullHourList (benchmark::State& state)
     std::mt19937 rng (60u);
     std::normal_distribution<double> level (-18.0, 6.0);
     constexpr int oneHour = LoudnessMeter::gatedListCapacity;
-    constexpr int headroom = 1000;   // blocks added while timed; then the list is built again
     std::vector<double> meanSquares ((size_t) oneHour);
     for (auto& ms : meanSquares)
         ms = MeterMath::lufsToMeanSquare (std::max (-69.0, level (rng)));
 
     GatedLoudnessIntegrator integrator;
     integrator.prepare (oneHour);
-    auto refill = [&]
-    {
-        integrator.clear();
-        for (int i = 0; i < oneHour - headroom; ++i)
-            integrator.add (meanSquares[(size_t) i]);
-    };
-    refill();
-    int next = oneHour - headroom;
-
-    for (auto _ : state)
-    {
-        if (next == oneHour)
-        {
-            state.PauseTiming();
-            refill();
-            next = oneHour - headroom;
-            state.ResumeTiming();
-        }
-
-        integrator.add (meanSquares[(size_t) next++]);
-        benchmark::DoNotOptimize (integrator.integratedLufs());
-    }
+    timeStepsNearCapacity (state, integrator, meanSquares, [] (const GatedLoudnessIntegrator& g)
+                           { return g.integratedLufs(); });
 }
 }   // namespace
 
