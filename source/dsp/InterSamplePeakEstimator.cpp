@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstring>
 
 // GCC reports (-Wpsabi) each function that takes or returns a vector wider than the baseline
 // passes in registers. Every such function of this file is forced inline, so no call crosses an ABI.
@@ -70,47 +69,15 @@ void InterSamplePeakEstimator::reset() noexcept
 
 namespace
 {
-// Explicit vectors of 16 floats (or 8 doubles): one AVX-512 register, or several narrower ones.
-// The compiler does not turn running maxima kept in arrays into vector maxima by itself.
-typedef float Floats __attribute__ ((vector_size (64)));
-typedef double Doubles __attribute__ ((vector_size (64)));
+using SimdVector::lanesOf;
+using SimdVector::load;
+using SimdVector::Vec16f;
+using SimdVector::Vec8;
 
 constexpr int chunk = 64;   // gaps interpolated with their sums in registers
 constexpr int skipChunk = 256;   // gaps per skip decision
 constexpr int length = InterSamplePeakEstimator::tapsPerPhase;
 constexpr int half = length / 2;
-
-template <typename Vec>
-constexpr int lanesOf = (int) (sizeof (Vec) / sizeof (Vec {}[0]));
-
-template <typename Vec, typename T>
-OLVEX_ALWAYS_INLINE Vec load (const T* p) noexcept
-{
-    Vec v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-template <typename Vec>
-OLVEX_ALWAYS_INLINE Vec magnitude (const Vec& x) noexcept
-{
-    return x < 0 ? -x : x;
-}
-
-template <typename Vec>
-OLVEX_ALWAYS_INLINE Vec larger (const Vec& a, const Vec& b) noexcept
-{
-    return a > b ? a : b;
-}
-
-template <typename Vec>
-OLVEX_ALWAYS_INLINE auto largestLane (const Vec& v) noexcept
-{
-    auto largest = v[0];
-    for (int l = 1; l < lanesOf<Vec>; ++l)
-        largest = std::max (largest, v[l]);
-    return largest;
-}
 
 /** Raises the running maxima `lanes` by |x[i]| over n values. */
 template <typename Vec, typename T>
@@ -119,7 +86,7 @@ OLVEX_ALWAYS_INLINE void raiseByMagnitudes (Vec& lanes, const T* x, int n) noexc
     constexpr int width = lanesOf<Vec>;
     int i = 0;
     for (; i + width <= n; i += width)
-        lanes = larger (lanes, magnitude (load<Vec> (x + i)));
+        lanes = SimdVector::max (lanes, SimdVector::abs (load<Vec> (x + i)));
     for (; i < n; ++i)
         lanes[0] = std::max (lanes[0], std::abs (x[i]));
 }
@@ -132,29 +99,30 @@ OLVEX_ALWAYS_INLINE void raiseByMagnitudes (Vec& lanes, const T* x, int n) noexc
     b = sum odd[k] d: 18 multiplies a gap instead of 36. A whole chunk keeps its sums in
     registers; a shorter one runs gap by gap. */
 template <bool wholeChunk>
-OLVEX_ALWAYS_INLINE void raiseByChunk (Floats& lanes, const float* in, int count, const float* mid, const float* even,
+OLVEX_ALWAYS_INLINE void raiseByChunk (Vec16f& lanes, const float* in, int count, const float* mid, const float* even,
                                        const float* odd) noexcept
 {
-    constexpr int width = lanesOf<Floats>;
+    constexpr int width = lanesOf<Vec16f>;
 
     if constexpr (wholeChunk)
     {
         constexpr int vectors = chunk / width;
-        Floats m[vectors] {}, a[vectors] {}, b[vectors] {};
+        Vec16f m[vectors] {}, a[vectors] {}, b[vectors] {};
         for (int k = 0; k < half; ++k)
         {
             for (int v = 0; v < vectors; ++v)
             {
-                const Floats early = load<Floats> (in + k + width * v);
-                const Floats late = load<Floats> (in + length - 1 - k + width * v);
-                const Floats sum = early + late;
+                const Vec16f early = load<Vec16f> (in + k + width * v);
+                const Vec16f late = load<Vec16f> (in + length - 1 - k + width * v);
+                const Vec16f sum = early + late;
                 m[v] += mid[k] * sum;
                 a[v] += even[k] * sum;
                 b[v] += odd[k] * (early - late);
             }
         }
         for (int v = 0; v < vectors; ++v)
-            lanes = larger (lanes, larger (magnitude (m[v]), 0.5f * (magnitude (a[v]) + magnitude (b[v]))));
+            lanes = SimdVector::max (lanes, SimdVector::max (SimdVector::abs (m[v]),
+                                                             0.5f * (SimdVector::abs (a[v]) + SimdVector::abs (b[v]))));
     }
     else
     {
@@ -179,16 +147,16 @@ OLVEX_VECTOR_CLONES
 float interpolatedPeak (const float* x, int numGaps, const float* mid, const float* even, const float* odd,
                         float boundFactor, float floor) noexcept
 {
-    Floats peak {};
+    Vec16f peak {};
 
     for (int start = 0; start < numGaps; start += skipChunk)
     {
         const int count = std::min (skipChunk, numGaps - start);
         const float* in = x + start;
 
-        Floats inputs {};
+        Vec16f inputs {};
         raiseByMagnitudes (inputs, in, count + length - 1);
-        if (largestLane (inputs) * boundFactor <= floor)
+        if (SimdVector::largestLane (inputs) * boundFactor <= floor)
             continue;
 
         int i = 0;
@@ -198,16 +166,16 @@ float interpolatedPeak (const float* x, int numGaps, const float* mid, const flo
             raiseByChunk<false> (peak, in + i, count - i, mid, even, odd);
     }
 
-    return largestLane (peak);
+    return SimdVector::largestLane (peak);
 }
 
 /** The largest |x[i]| over n samples (double precision), vectorised like the above. */
 OLVEX_VECTOR_CLONES
 double samplePeak (const double* x, int n) noexcept
 {
-    Doubles lanes {};
+    Vec8 lanes {};
     raiseByMagnitudes (lanes, x, n);
-    return largestLane (lanes);
+    return SimdVector::largestLane (lanes);
 }
 
 /** y[i] = x[i] in single precision. */

@@ -89,7 +89,7 @@ using namespace SimdVector;
 
 /** y[2i] = even[i], y[2i + 1] = odd[i] for the lanes of one vector pair. */
 template <typename Vec>
-OLVEX_ALWAYS_INLINE void storeInterleaved (double* y, Vec even, Vec odd) noexcept
+OLVEX_ALWAYS_INLINE void storeInterleaved (double* y, const Vec& even, const Vec& odd) noexcept
 {
     constexpr int lanes = lanesOf<Vec>;
     if constexpr (lanes == 8)

@@ -4,7 +4,7 @@
 
 #include "InstructionSets.h"
 
-/** Small fixed-width vectors of doubles on the compilers' vector extensions, for the loops that
+/** Small fixed-width vectors of doubles (and one of floats) on the compilers' vector extensions, for the loops that
     are written with explicit vectors (the oversampler's filters, the recursions' fast runs).
     OLVEX_VECTOR_EXTENSIONS is 0 where the compiler has no such types; callers then keep their
     plain loops. */
@@ -30,22 +30,23 @@ namespace SimdVector
 typedef double Vec8 __attribute__ ((vector_size (64)));
 typedef double Vec4 __attribute__ ((vector_size (32)));
 typedef double Vec2 __attribute__ ((vector_size (16)));
+typedef float Vec16f __attribute__ ((vector_size (64)));   // 16 floats: one AVX-512 register
 typedef long long Mask8 __attribute__ ((vector_size (64)));
 typedef long long Mask4 __attribute__ ((vector_size (32)));
 typedef long long Mask2 __attribute__ ((vector_size (16)));
 
 template <typename Vec>
-constexpr int lanesOf = (int) (sizeof (Vec) / sizeof (double));
+constexpr int lanesOf = (int) (sizeof (Vec) / sizeof (Vec {}[0]));
 
-template <typename Vec>
-OLVEX_ALWAYS_INLINE Vec load (const double* p) noexcept
+template <typename Vec, typename T>
+OLVEX_ALWAYS_INLINE Vec load (const T* p) noexcept
 {
     Vec v;
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
 template <typename Vec>
-OLVEX_ALWAYS_INLINE void store (double* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+OLVEX_ALWAYS_INLINE void store (double* p, const Vec& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 template <typename Vec>
 OLVEX_ALWAYS_INLINE Vec splat (double c) noexcept { return Vec {} + c; }
 
@@ -102,22 +103,35 @@ OLVEX_ALWAYS_INLINE void keepInRegister (Vec& v) noexcept
 
 namespace SimdVector
 {
-OLVEX_ALWAYS_INLINE Vec8 abs (Vec8 x) noexcept { return x < 0.0 ? -x : x; }
-OLVEX_ALWAYS_INLINE Vec8 max (Vec8 a, Vec8 b) noexcept { return a > b ? a : b; }
+// Vectors go in by reference: a wide vector passed by value in a per-CPU clone built for the
+// baseline would make GCC note an ABI difference, although every helper here is inlined.
+OLVEX_ALWAYS_INLINE Vec8 abs (const Vec8& x) noexcept { return x < 0.0 ? -x : x; }
+OLVEX_ALWAYS_INLINE Vec8 max (const Vec8& a, const Vec8& b) noexcept { return a > b ? a : b; }
+OLVEX_ALWAYS_INLINE Vec16f abs (const Vec16f& x) noexcept { return x < 0.0f ? -x : x; }
+OLVEX_ALWAYS_INLINE Vec16f max (const Vec16f& a, const Vec16f& b) noexcept { return a > b ? a : b; }
 
 /** The largest lane, by three shuffles. */
-OLVEX_ALWAYS_INLINE double largestLane (Vec8 v) noexcept
+OLVEX_ALWAYS_INLINE double largestLane (const Vec8& lanes) noexcept
 {
-    v = max (v, OLVEX_SHUFFLE (v, v, Mask8, 4, 5, 6, 7, 0, 1, 2, 3));
+    Vec8 v = max (lanes, OLVEX_SHUFFLE (lanes, lanes, Mask8, 4, 5, 6, 7, 0, 1, 2, 3));
     v = max (v, OLVEX_SHUFFLE (v, v, Mask8, 2, 3, 0, 1, 6, 7, 4, 5));
     v = max (v, OLVEX_SHUFFLE (v, v, Mask8, 1, 0, 3, 2, 5, 4, 7, 6));
     return v[0];
 }
 
+/** The largest lane of 16 floats. */
+OLVEX_ALWAYS_INLINE float largestLane (const Vec16f& lanes) noexcept
+{
+    float largest = lanes[0];
+    for (int l = 1; l < 16; ++l)
+        largest = lanes[l] > largest ? lanes[l] : largest;
+    return largest;
+}
+
 /** True when any lane of a comparison of two Vec8s holds: an OR across the lanes by three
     shuffles, with no branch per lane. */
 template <typename Comparison>
-OLVEX_ALWAYS_INLINE bool anyLane (Comparison lanes) noexcept
+OLVEX_ALWAYS_INLINE bool anyLane (const Comparison& lanes) noexcept
 {
     Mask8 m = (Mask8) lanes;
     m |= OLVEX_SHUFFLE (m, m, Mask8, 4, 5, 6, 7, 0, 1, 2, 3);

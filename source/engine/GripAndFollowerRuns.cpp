@@ -33,7 +33,7 @@ struct OnePoleRun
     {
     }
 
-    OLVEX_ALWAYS_INLINE SimdVector::Vec8 inputPart (SimdVector::Vec8 e) const noexcept
+    OLVEX_ALWAYS_INLINE SimdVector::Vec8 inputPart (const SimdVector::Vec8& e) const noexcept
     {
         using SimdVector::Vec8;
         const Vec8 none {};
@@ -50,9 +50,9 @@ struct OnePoleRun
 /** Tests across the 8 lanes of two vectors, by an OR across the lanes (any instruction set). */
 struct PortableLaneTests
 {
-    OLVEX_ALWAYS_INLINE static bool anyNonZero (SimdVector::Vec8 a) noexcept { return SimdVector::anyLane (a != SimdVector::Vec8 {}); }
-    OLVEX_ALWAYS_INLINE static bool anyGreater (SimdVector::Vec8 a, SimdVector::Vec8 b) noexcept { return SimdVector::anyLane (a > b); }
-    OLVEX_ALWAYS_INLINE static bool anyLessOrEqual (SimdVector::Vec8 a, SimdVector::Vec8 b) noexcept { return SimdVector::anyLane (a <= b); }
+    OLVEX_ALWAYS_INLINE static bool anyNonZero (const SimdVector::Vec8& a) noexcept { return SimdVector::anyLane (a != SimdVector::Vec8 {}); }
+    OLVEX_ALWAYS_INLINE static bool anyGreater (const SimdVector::Vec8& a, const SimdVector::Vec8& b) noexcept { return SimdVector::anyLane (a > b); }
+    OLVEX_ALWAYS_INLINE static bool anyLessOrEqual (const SimdVector::Vec8& a, const SimdVector::Vec8& b) noexcept { return SimdVector::anyLane (a <= b); }
 };
 using BaselineLaneTests = PortableLaneTests;
 
@@ -84,14 +84,14 @@ struct BaselineLaneTests
 
 #if OLVEX_VECTOR_EXTENSIONS
 /** The value before each sample of a run: the run's start before the first. */
-OLVEX_ALWAYS_INLINE SimdVector::Vec8 valuesBefore (SimdVector::Vec8 start, SimdVector::Vec8 values) noexcept
+OLVEX_ALWAYS_INLINE SimdVector::Vec8 valuesBefore (const SimdVector::Vec8& start, const SimdVector::Vec8& values) noexcept
 {
     return OLVEX_SHUFFLE (start, values, Mask8, 0, 8, 9, 10, 11, 12, 13, 14);
 }
 
 /** Takes a closed-form run of the follower: its 8 values into the ring, the last as the new state. */
 OLVEX_ALWAYS_INLINE void acceptRun (Skyhook::FollowerRun& follower, const OnePoleRun& run,
-                                    SimdVector::Vec8 s, SimdVector::Vec8 values, double f0) noexcept
+                                    const SimdVector::Vec8& s, const SimdVector::Vec8& values, double f0) noexcept
 {
     constexpr int lanes = 8;
     SimdVector::store<SimdVector::Vec8> (follower.ring + follower.index, values);

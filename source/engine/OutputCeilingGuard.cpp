@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstring>
 
 #include "dsp/InstructionSets.h"
 #include "dsp/SimdVector.h"
+
+// GCC reports (-Wpsabi) each function that takes or returns a vector wider than the baseline
+// passes in registers. The vector helpers used here are forced inline, so no call crosses an ABI.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -32,33 +35,22 @@ double dot (const double* a, const double* b, int n) noexcept
 }
 
 /** The first index i in [from, to) with |x[i]| > level, or `to` if there is none. Runs of 64
-    samples are tested at once (their largest magnitude, by vector maxima and a shuffle tree,
-    against the level); only a run that holds one is searched sample by sample. */
+    samples are tested at once (their largest magnitude against the level); only a run that
+    holds one is searched sample by sample. */
 OLVEX_VECTOR_CLONES
 int firstAbove (const double* x, int from, int to, double level) noexcept
 {
     int i = from;
 #if OLVEX_VECTOR_EXTENSIONS
-    using SimdVector::Mask8;
+    using SimdVector::load;
     using SimdVector::Vec8;
     constexpr int run = 64;
     for (; i + run <= to; i += run)
     {
         Vec8 largest {};
         for (int v = 0; v < run / 8; ++v)
-        {
-            Vec8 x8;
-            std::memcpy (&x8, x + i + 8 * v, sizeof (x8));
-            const Vec8 magnitude = x8 < 0.0 ? -x8 : x8;
-            largest = magnitude > largest ? magnitude : largest;
-        }
-        Vec8 swapped = OLVEX_SHUFFLE (largest, largest, Mask8, 4, 5, 6, 7, 0, 1, 2, 3);
-        largest = swapped > largest ? swapped : largest;
-        swapped = OLVEX_SHUFFLE (largest, largest, Mask8, 2, 3, 0, 1, 6, 7, 4, 5);
-        largest = swapped > largest ? swapped : largest;
-        swapped = OLVEX_SHUFFLE (largest, largest, Mask8, 1, 0, 3, 2, 5, 4, 7, 6);
-        largest = swapped > largest ? swapped : largest;
-        if (largest[0] > level)
+            largest = SimdVector::max (largest, SimdVector::abs (load<Vec8> (x + i + 8 * v)));
+        if (SimdVector::largestLane (largest) > level)
             break;
     }
 #endif
